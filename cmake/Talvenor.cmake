@@ -1,0 +1,88 @@
+# Shared build helpers for the subsystems, tools, tests, benchmarks and fuzzers.
+
+set(TALVENOR_WARNINGS -Wall -Wextra)
+if(TALVENOR_WERROR)
+  list(APPEND TALVENOR_WARNINGS -Werror)
+endif()
+
+if(TALVENOR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TALVENOR_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TALVENOR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Our own targets get the warning flags; third-party headers come in as system includes.
+function(talvenor_warnings target)
+  target_compile_options(${target} PRIVATE ${TALVENOR_WARNINGS})
+endfunction()
+
+# Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
+function(talvenor_add_children dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# talvenor_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [ENV K=V ...] [LABELS ...])
+# One GoogleTest program, one ctest entry. Widgets run on the offscreen platform.
+function(talvenor_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  talvenor_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVENOR_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# talvenor_fuzzer(NAME name SOURCES ... LIBS ... [SEED_COMMAND cmd args...])
+# Only in a TALVENOR_FUZZ build. The ctest entry (label "fuzz") runs the target for
+# TALVENOR_FUZZ_SECONDS on a fresh corpus, seeded by SEED_COMMAND when given (it is
+# called with the corpus folder as its last argument).
+if(TALVENOR_FUZZ AND NOT TARGET talvenor_fuzzers)
+  add_custom_target(talvenor_fuzzers)
+endif()
+function(talvenor_fuzzer)
+  if(NOT TALVENOR_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;SEED_COMMAND" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(talvenor_fuzzers ${F_NAME})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
+  add_test(NAME ${F_NAME}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-fuzzer.sh $<TARGET_FILE:${F_NAME}> ${corpus}
+            ${TALVENOR_FUZZ_SECONDS} ${F_SEED_COMMAND})
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz
+    TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# talvenor_bench(NAME name SOURCES ... LIBS ...): a benchmark program, built, never run by ctest.
+function(talvenor_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  talvenor_warnings(${B_NAME})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+  if(TARGET benchmark::benchmark)
+    target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark)
+  endif()
+endfunction()

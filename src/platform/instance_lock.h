@@ -1,0 +1,33 @@
+#pragma once
+// A system-wide lock keyed by a name, standing in for a named mutex: a lock file in
+// the runtime folder held with flock, so the kernel drops it when the process ends,
+// however it ends.
+
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class CInstanceLock {
+ public:
+  CInstanceLock() = default;
+  ~CInstanceLock();
+  CInstanceLock(const CInstanceLock&) = delete;
+  CInstanceLock& operator=(const CInstanceLock&) = delete;
+
+  // True when this process now holds the name; false when another process holds it.
+  // When the lock file cannot be made at all the start is let through: a missing
+  // runtime folder must not lock the learner out.
+  bool Acquire(std::string_view name);
+  bool AlreadyExists() const { return m_alreadyExists; }
+
+  // $XDG_RUNTIME_DIR/talvenor, or /tmp/talvenor-<uid> without one.
+  static std::string LockFolder();
+  static std::string LockFile(std::string_view name);
+
+ private:
+  int m_fd = -1;
+  bool m_alreadyExists = false;
+};
+
+}  // namespace tv
