@@ -28,7 +28,9 @@ function(talvenor_add_children dir)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+    get_filename_component(leaf ${child} NAME)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND
+       (NOT TALVENOR_ONLY OR leaf IN_LIST TALVENOR_ONLY OR leaf MATCHES "^(base|platform|reg)$"))
       add_subdirectory(${child})
     endif()
   endforeach()
@@ -54,7 +56,7 @@ endfunction()
 
 # talvenor_fuzzer(NAME name SOURCES ... LIBS ... [SEED_COMMAND cmd args...])
 # Only in a TALVENOR_FUZZ build. The ctest entry (label "fuzz") runs the target for
-# TALVENOR_FUZZ_SECONDS on a fresh corpus, seeded by SEED_COMMAND when given (it is
+# SECONDS (default TALVENOR_FUZZ_SECONDS) on a fresh corpus, seeded by SEED_COMMAND when given (it is
 # called with the corpus folder as its last argument).
 if(TALVENOR_FUZZ AND NOT TARGET talvenor_fuzzers)
   add_custom_target(talvenor_fuzzers)
@@ -63,7 +65,10 @@ function(talvenor_fuzzer)
   if(NOT TALVENOR_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;SEED_COMMAND" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS;SEED_COMMAND" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS ${TALVENOR_FUZZ_SECONDS})
+  endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
@@ -71,7 +76,7 @@ function(talvenor_fuzzer)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
   add_test(NAME ${F_NAME}
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-fuzzer.sh $<TARGET_FILE:${F_NAME}> ${corpus}
-            ${TALVENOR_FUZZ_SECONDS} ${F_SEED_COMMAND})
+            ${F_SECONDS} ${F_SEED_COMMAND})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz
     TIMEOUT 900 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
