@@ -31,6 +31,7 @@ std::string CInstanceLock::LockFile(std::string_view name) {
 }
 
 bool CInstanceLock::Acquire(std::string_view name) {
+  if (m_fd >= 0) return true;  // held already by this object
   std::string folder = LockFolder();
   ::mkdir(folder.c_str(), 0700);
   int fd = ::open(LockFile(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -40,7 +41,6 @@ bool CInstanceLock::Acquire(std::string_view name) {
     ::close(fd);
     return !m_alreadyExists;
   }
-  if (m_fd >= 0) ::close(m_fd);
   m_fd = fd;
   return true;
 }

@@ -317,11 +317,7 @@ bool ParseHiveText(std::string_view text, RegHiveData* out, std::string* error) 
     else
       current->values.push_back(std::move(value));
   }
-  if (!sawMagic && !text.empty()) {
-    // Only white space and comments: nothing stored, but not ours either.
-    if (text.find_first_not_of(" \t\r\n") != std::string_view::npos)
-      return fail("not a Talvenor registry file");
-  }
+  // Nothing but blank lines and comments: an empty hive.
   return true;
 }
 
