@@ -1,0 +1,119 @@
+#pragma once
+// The learners of one installation: 100 name slots and the logged-in user, the score
+// record of that user and the loaded film, and the user's profile values.
+//
+// Slots never move: a user's slot number is part of the names of their score files.
+// Names are CP949 bytes. The user folder may be a real path or one in the player's
+// Windows form; it is resolved where a file is opened.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "users/score_file.h"
+#include "users/score_film.h"
+#include "users/user_list_file.h"
+
+namespace tv {
+
+constexpr const char* USER_LIST_FILE_NAME = "userlist.lst";
+constexpr const char* USER_PROFILE_KEY = "Software\\Vantrel\\Talvenor_Ani\\user";
+constexpr int32_t DEFAULT_CNC_CONF = 4000;
+
+struct ModeStatistics {
+  int32_t average = 0;
+  int32_t percentage = 0;
+};
+
+class CUserList {
+ public:
+  CUserList();
+
+  // --- the list and its file
+  void SetUserFolder(const std::string& path) { m_strUserFolder = path; }
+  const std::string& GetUserFolder() const { return m_strUserFolder; }
+  bool LoadUserList();
+  bool SaveUserList() const;
+
+  std::string GetUserName(int slot) const;
+  int FindUser(std::string_view name) const;
+  bool AddUser(std::string_view name);
+  bool RemoveUser(std::string_view name);
+  bool SelectUser(std::string_view name);
+  bool HasCurrentUser() const { return m_nCurrentUser >= 0 && m_nCurrentUser < MAX_USERS; }
+  std::string GetCurrentUserName() const;
+  int GetCurrentUser() const { return m_nCurrentUser; }
+  int GetUserCount() const { return m_nUserCount; }
+
+  // Why AddUser would refuse a name before the list is even looked at.
+  enum class NameCheck { Ok, Empty, TooLong };
+  static NameCheck CheckName(std::string_view name);
+
+  // --- the score record
+  bool PrepareScores(const ScoreFilm* film);
+  template <ScoreFilmSource Model>
+  bool PrepareScores(const Model* model) {
+    if (!model) return false;
+    ScoreFilm film = ScoreFilmOf(*model);
+    return PrepareScores(&film);
+  }
+  bool LoadScores();
+  bool SaveScores() const;
+  int32_t RecordScore(int mode, int32_t caption, int32_t score);
+  ModeStatistics GetModeStatistics(int mode, const ScoreFilm* film, bool practiceOnly) const;
+  template <ScoreFilmSource Model>
+  ModeStatistics GetModeStatistics(int mode, const Model* model, bool practiceOnly) const {
+    if (!model) return GetModeStatistics(mode, static_cast<const ScoreFilm*>(nullptr), practiceOnly);
+    ScoreFilm film = ScoreFilmOf(*model);
+    return GetModeStatistics(mode, &film, practiceOnly);
+  }
+  const ScoreRecord& GetScoreRecord() const { return m_score; }
+  // The current user's score file, resolved; empty without a current user.
+  std::string GetScoreFilePath() const;
+
+  // --- the profile
+  void ResetProfile();
+  bool WriteProfile(uint32_t movieId) const;
+  template <ScoreFilmSource Model>
+  bool WriteProfile(const Model* model) const {
+    return WriteProfile(model ? static_cast<uint32_t>(model->GetMovieId()) : 0u);
+  }
+
+  // This subsystem's share of the player's state save: the score file and the profile
+  // of a logged-in user. The caller has put the screens' positions into the profile.
+  bool SaveState(uint32_t movieId) const;
+
+  // The log-in command around the login dialog, without the screens. BeginLogin runs
+  // before the dialog is shown; FinishLogin after it ended with OK: it saves the list,
+  // resets the profile and, when someone is logged in now, prepares and loads their
+  // record for the film. True when a user is logged in afterwards.
+  void BeginLogin() const;
+  bool FinishLogin(const ScoreFilm* film);
+  template <ScoreFilmSource Model>
+  bool FinishLogin(const Model* model) {
+    if (!model) return FinishLogin(static_cast<const ScoreFilm*>(nullptr));
+    ScoreFilm film = ScoreFilmOf(*model);
+    return FinishLogin(&film);
+  }
+
+  int32_t iCncConf = DEFAULT_CNC_CONF;
+  int32_t iStudyLevel = 0;
+  double SavedMoviePosition = 0.0;
+  int32_t iRoleIndex = 0;
+  int32_t iPronMode = 0;
+  int32_t iPronIndex = 0;
+  int32_t iDictMode = 0;
+  int32_t iDictIndex = 0;
+
+ private:
+  std::string FolderFile(const std::string& name) const;
+  void Recount();
+
+  int32_t m_nUserCount = 0;
+  std::string m_strUserFolder;
+  UserNames m_names;
+  int32_t m_nCurrentUser = -1;
+  ScoreRecord m_score;
+};
+
+}  // namespace tv
