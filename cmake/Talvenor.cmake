@@ -18,6 +18,11 @@ elseif(TALVENOR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TALVENOR_FUZZ)
+  add_custom_target(talvenor_fuzzers)
+  add_custom_target(talvenor_sanitize_tests)
+endif()
+
 # Our own targets get the warning flags; third-party headers come in as system includes.
 function(talvenor_warnings target)
   target_compile_options(${target} PRIVATE ${TALVENOR_WARNINGS})
@@ -38,6 +43,7 @@ endfunction()
 
 # talvenor_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [ENV K=V ...] [LABELS ...])
 # One GoogleTest program, one ctest entry. Widgets run on the offscreen platform.
+# LABELS sanitize: the program also runs under ASan+UBSan in CI's clang build.
 function(talvenor_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -52,15 +58,16 @@ function(talvenor_test)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # Tests labelled "sanitize" also run in the clang sanitizer build of CI.
+  if(TALVENOR_FUZZ AND "sanitize" IN_LIST T_LABELS)
+    add_dependencies(talvenor_sanitize_tests ${T_NAME})
+  endif()
 endfunction()
 
 # talvenor_fuzzer(NAME name SOURCES ... LIBS ... [SEED_COMMAND cmd args...])
 # Only in a TALVENOR_FUZZ build. The ctest entry (label "fuzz") runs the target for
 # SECONDS (default TALVENOR_FUZZ_SECONDS) on a fresh corpus, seeded by SEED_COMMAND when given (it is
 # called with the corpus folder as its last argument).
-if(TALVENOR_FUZZ AND NOT TARGET talvenor_fuzzers)
-  add_custom_target(talvenor_fuzzers)
-endif()
 function(talvenor_fuzzer)
   if(NOT TALVENOR_FUZZ)
     return()

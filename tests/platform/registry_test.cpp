@@ -91,7 +91,8 @@ TEST_F(Registry, QueryFailsWhenTheValueDoesNotFitTheBuffer) {
 TEST_F(Registry, DwordsAndBytesOfAnyKindSurviveTheFile) {
   RegKey key;
   ASSERT_EQ(key.Create(RegHive::CurrentUser, "A\\B"), tv::REG_ERROR_SUCCESS);
-  const std::string awkward("\xC7\xD0\xBD\xC0 \"quoted\" 100% [x]\r\n\x01", 27);
+  static const char kAwkward[] = "\xC7\xD0\xBD\xC0 \"quoted\" 100% [x]\r\n\x01";
+  const std::string awkward(kAwkward, sizeof kAwkward - 1);
   ASSERT_EQ(key.SetString("name with = and \"", awkward), tv::REG_ERROR_SUCCESS);
   ASSERT_EQ(key.SetDword("iStudyLevel", 0xFFFFFFFFu), tv::REG_ERROR_SUCCESS);
   ASSERT_EQ(key.SetString("", "default"), tv::REG_ERROR_SUCCESS);
