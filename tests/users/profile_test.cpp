@@ -1,0 +1,180 @@
+// The profile in the registry store, the state save and the log-in around the dialog.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "test_support.h"
+#include "users/user_list.h"
+
+using tv::CUserList;
+using users_test::FakeCaptions;
+using users_test::TempDir;
+
+namespace {
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TALVENOR_REGISTRY_DIR", m_registry.Path().c_str(), 1);
+    m_list.SetUserFolder(m_users.Path());
+    m_film.movieId = 0x00001a2b;
+    m_film.slotCount = 12;
+  }
+  void TearDown() override { unsetenv("TALVENOR_REGISTRY_DIR"); }
+
+  std::vector<tv::RegValueData> Values() const {
+    std::vector<tv::RegValueData> values;
+    tv::RegKey key;
+    if (key.Open(tv::RegHive::CurrentUser, tv::USER_PROFILE_KEY) == tv::REG_ERROR_SUCCESS)
+      key.EnumValues(&values);
+    return values;
+  }
+
+  TempDir m_registry, m_users;
+  CUserList m_list;
+  FakeCaptions m_film;
+};
+
+std::string Dword(uint32_t v) {
+  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+}  // namespace
+
+TEST_F(Profile, DefaultsAndReset) {
+  EXPECT_EQ(m_list.iCncConf, 4000);
+  EXPECT_EQ(m_list.iStudyLevel, 0);
+  m_list.iCncConf = 5000;
+  m_list.iStudyLevel = 2;
+  m_list.SavedMoviePosition = 81.5;
+  m_list.iRoleIndex = m_list.iPronMode = m_list.iPronIndex = m_list.iDictMode = m_list.iDictIndex = 7;
+  m_list.ResetProfile();
+  EXPECT_EQ(m_list.iCncConf, 4000);
+  EXPECT_EQ(m_list.iStudyLevel, 0);
+  EXPECT_EQ(m_list.SavedMoviePosition, 0.0);
+  EXPECT_EQ(m_list.iRoleIndex + m_list.iPronMode + m_list.iPronIndex + m_list.iDictMode +
+                m_list.iDictIndex,
+            0);
+}
+
+TEST_F(Profile, WritesTheNineValuesInOrder) {
+  ASSERT_TRUE(m_list.AddUser("\xb1\xe8\xb9\xce"));  // CP949 bytes go into the store as they are
+  ASSERT_TRUE(m_list.SelectUser("\xb1\xe8\xb9\xce"));
+  m_list.iCncConf = 3000;
+  m_list.iStudyLevel = 2;
+  m_list.SavedMoviePosition = 12.0;
+  m_list.iRoleIndex = 4;
+  m_list.iPronMode = 1;
+  m_list.iPronIndex = 9;
+  m_list.iDictMode = 2;
+  m_list.iDictIndex = 11;
+  ASSERT_TRUE(m_list.WriteProfile(&m_film));
+
+  struct Expected {
+    const char* name;
+    uint32_t type;
+    std::string data;
+  } expected[] = {
+      {"userName", tv::REG_TYPE_SZ, "\xb1\xe8\xb9\xce"},
+      {"movie", tv::REG_TYPE_SZ, "00001a2b"},
+      {"iCncConf", tv::REG_TYPE_DWORD, Dword(3000)},
+      {"iStudyLevel", tv::REG_TYPE_DWORD, Dword(2)},
+      {"iRoleIndex", tv::REG_TYPE_DWORD, Dword(4)},
+      {"iPronMode", tv::REG_TYPE_DWORD, Dword(1)},
+      {"iPronIndex", tv::REG_TYPE_DWORD, Dword(9)},
+      {"iDictMode", tv::REG_TYPE_DWORD, Dword(2)},
+      {"iDictIndex", tv::REG_TYPE_DWORD, Dword(11)},
+  };
+  std::vector<tv::RegValueData> values = Values();
+  ASSERT_EQ(values.size(), std::size(expected)) << "SavedMoviePosition is not written";
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(values[i].name, expected[i].name);
+    EXPECT_EQ(values[i].type, expected[i].type) << expected[i].name;
+    EXPECT_EQ(values[i].data, expected[i].data) << expected[i].name;
+  }
+
+  char movie[16];
+  tv::RegKey key;
+  ASSERT_EQ(key.Open(tv::RegHive::CurrentUser, "Software\\Vantrel\\Talvenor_Ani\\user"),
+            tv::REG_ERROR_SUCCESS);
+  ASSERT_EQ(key.QueryString("movie", movie, sizeof movie), tv::REG_ERROR_SUCCESS);
+  EXPECT_STREQ(movie, "00001a2b");
+
+  m_film.movieId = 0xfedcba98;
+  ASSERT_TRUE(m_list.WriteProfile(&m_film));
+  ASSERT_EQ(key.QueryString("movie", movie, sizeof movie), tv::REG_ERROR_SUCCESS);
+  EXPECT_STREQ(movie, "fedcba98");
+}
+
+TEST_F(Profile, NoLoginNoWrites) {
+  ASSERT_TRUE(m_list.AddUser("Someone"));  // listed, but nobody logged in
+  ASSERT_TRUE(m_list.PrepareScores(&m_film));
+  EXPECT_FALSE(m_list.WriteProfile(&m_film));
+  EXPECT_FALSE(m_list.SaveState(m_film.movieId));
+  EXPECT_TRUE(Values().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(m_users.Path()));
+}
+
+TEST_F(Profile, CurrentUserRemovedWritesNothing) {
+  ASSERT_TRUE(m_list.AddUser("Gone"));
+  ASSERT_TRUE(m_list.SelectUser("Gone"));
+  ASSERT_TRUE(m_list.RemoveUser("Gone"));
+  EXPECT_FALSE(m_list.WriteProfile(&m_film)) << "the name is empty now";
+  EXPECT_TRUE(Values().empty());
+}
+
+TEST_F(Profile, SaveStateWritesScoresAndProfile) {
+  ASSERT_TRUE(m_list.AddUser("A"));
+  ASSERT_TRUE(m_list.AddUser("B"));
+  ASSERT_TRUE(m_list.SelectUser("B"));
+  ASSERT_TRUE(m_list.PrepareScores(&m_film));
+  m_list.RecordScore(tv::SCORE_MODE_PRON, 2, 70);
+  m_list.iPronIndex = 2;
+  ASSERT_TRUE(m_list.SaveState(m_film.movieId));
+  EXPECT_TRUE(std::filesystem::exists(m_users / "010000.usr"));
+  std::vector<tv::RegValueData> values = Values();
+  ASSERT_EQ(values.size(), 9u);
+  EXPECT_EQ(values[0].data, "B");
+  EXPECT_EQ(values[6].data, Dword(2));
+}
+
+TEST_F(Profile, LoginCycle) {
+  // First run: no list file; the learner adds a name and logs in.
+  EXPECT_FALSE(m_list.LoadUserList());
+  m_list.BeginLogin();  // nobody to save
+  EXPECT_TRUE(std::filesystem::is_empty(m_users.Path()));
+  ASSERT_TRUE(m_list.AddUser("Ara"));
+  ASSERT_TRUE(m_list.SelectUser("Ara"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  EXPECT_TRUE(std::filesystem::exists(m_users / "userlist.lst"));
+  EXPECT_EQ(m_list.GetScoreRecord().SlotCount, 12);
+
+  m_list.iStudyLevel = 2;
+  m_list.RecordScore(tv::SCORE_MODE_ROLE, 1, 90);
+
+  // Logging in again: the old record is saved first, the level is back to 0 after,
+  // and the record read back.
+  m_list.BeginLogin();
+  EXPECT_TRUE(std::filesystem::exists(m_users / "000000.usr"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  EXPECT_EQ(m_list.iStudyLevel, 0);
+  EXPECT_EQ(m_list.GetScoreRecord().RoleAverage, 90);
+  EXPECT_EQ(m_list.GetScoreRecord().RoleDone[1], 1);
+
+  // A different learner starts from an empty record.
+  m_list.BeginLogin();
+  ASSERT_TRUE(m_list.AddUser("Bo"));
+  ASSERT_TRUE(m_list.SelectUser("Bo"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  EXPECT_EQ(m_list.GetScoreRecord().RoleAverage, 0);
+  EXPECT_EQ(m_list.GetScoreRecord().RoleDone[1], 0);
+
+  CUserList reread;
+  reread.SetUserFolder(m_users.Path());
+  ASSERT_TRUE(reread.LoadUserList());
+  EXPECT_EQ(reread.FindUser("Bo"), 1);
+}
