@@ -1,0 +1,113 @@
+#include "skin/dib_data.h"
+
+#include "base/byte_io.h"
+#include "base/file_util.h"
+
+namespace tv {
+
+size_t CDibData::RowLength(int32_t width, int bitCount) {
+  if (width <= 0) return 0;
+  const size_t w = static_cast<size_t>(width);
+  if (bitCount == 24) return (w * 3 + 3) & ~size_t(3);
+  if (bitCount == 8) return (w + 3) & ~size_t(3);
+  return 0;
+}
+
+void CDibData::Clear() {
+  m_info.clear();
+  m_info.shrink_to_fit();
+  m_pixels.clear();
+  m_pixels.shrink_to_fit();
+  m_width = m_height = 0;
+  m_bitCount = 0;
+  m_stride = 0;
+}
+
+bool CDibData::Load(const std::string& path) {
+  Clear();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes, MAX_FILE_SIZE)) return false;
+  return LoadFromBytes(bytes);
+}
+
+bool CDibData::LoadFromBytes(std::string_view file) {
+  Clear();
+  ByteReader in(file);
+  uint16_t type = 0;
+  uint32_t fileSize = 0, reserved = 0, offBits = 0;
+  if (!in.ReadU16(type) || !in.ReadU32(fileSize) || !in.ReadU32(reserved) || !in.ReadU32(offBits))
+    return false;
+  if (type != 0x4D42) return false;  // "BM"
+  // The info block runs from the end of the file header to the pixel data; it must at
+  // least hold the info header and lie inside the file.
+  if (offBits < FILE_HEADER_SIZE + INFO_HEADER_SIZE || offBits > in.Size()) return false;
+  const size_t infoSize = offBits - FILE_HEADER_SIZE;
+  const uint8_t* info = in.Current();
+
+  ByteReader hdr(info, infoSize);
+  uint32_t biSize = 0, biCompression = 0;
+  int32_t biWidth = 0, biHeight = 0;
+  uint16_t biPlanes = 0, biBitCount = 0;
+  if (!hdr.ReadU32(biSize) || !hdr.ReadI32(biWidth) || !hdr.ReadI32(biHeight) ||
+      !hdr.ReadU16(biPlanes) || !hdr.ReadU16(biBitCount) || !hdr.ReadU32(biCompression))
+    return false;
+  if (biBitCount != 8 && biBitCount != 24) return false;
+  // Top-down (negative height) and compressed pictures are not supported.
+  if (biCompression != 0) return false;
+  if (biWidth <= 0 || biHeight <= 0 || biWidth > MAX_DIMENSION || biHeight > MAX_DIMENSION)
+    return false;
+
+  const size_t stride = RowLength(biWidth, biBitCount);
+  const size_t pixelSize = stride * static_cast<size_t>(biHeight);  // at most ~805 MB, no overflow
+  if (!in.Skip(infoSize) || in.Remaining() < pixelSize) return false;
+
+  m_info.assign(info, info + infoSize);
+  m_pixels.assign(in.Current(), in.Current() + pixelSize);
+  m_width = biWidth;
+  m_height = biHeight;
+  m_bitCount = biBitCount;
+  m_stride = stride;
+  return true;
+}
+
+std::vector<uint32_t> CDibData::ToArgb32() const {
+  std::vector<uint32_t> out;
+  if (!IsLoaded()) return out;
+  const size_t w4 = static_cast<size_t>(PaddedWidth());
+  const size_t h = static_cast<size_t>(m_height);
+  out.assign(w4 * h, 0xFF000000u);
+
+  // Colour table: RGBQUAD entries after the info header, as many as the block holds
+  // (biClrUsed when set, never more than 256 or than the block).
+  std::vector<uint32_t> palette;
+  if (m_bitCount == 8) {
+    const uint32_t biSize = LoadLE32(m_info.data());
+    const uint32_t clrUsed = m_info.size() >= 36 ? LoadLE32(m_info.data() + 32) : 0;
+    size_t start = biSize >= INFO_HEADER_SIZE && biSize <= m_info.size() ? biSize : INFO_HEADER_SIZE;
+    size_t entries = (m_info.size() - start) / 4;
+    size_t wanted = clrUsed == 0 || clrUsed > 256 ? 256 : clrUsed;
+    if (entries > wanted) entries = wanted;
+    palette.assign(256, 0xFF000000u);
+    for (size_t i = 0; i < entries; ++i) {
+      const uint8_t* q = m_info.data() + start + i * 4;
+      palette[i] = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
+    }
+  }
+
+  for (size_t row = 0; row < h; ++row) {
+    const uint8_t* src = m_pixels.data() + (h - 1 - row) * m_stride;  // bottom-up storage
+    uint32_t* dst = out.data() + row * w4;
+    if (m_bitCount == 8) {
+      for (size_t x = 0; x < w4; ++x) dst[x] = palette[src[x]];  // stride == w4
+    } else {
+      for (size_t x = 0; x < w4; ++x) {
+        if (x * 3 + 3 > m_stride) break;  // past the padding: left black
+        const uint8_t* p = src + x * 3;
+        dst[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tv
