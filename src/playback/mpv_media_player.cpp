@@ -1,0 +1,417 @@
+#include "playback/mpv_media_player.h"
+
+#include "platform/drives.h"
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Replies to observed properties, by their userdata.
+enum : uint64_t { OBS_EOF = 1, OBS_DWIDTH, OBS_DHEIGHT, OBS_WIDTH, OBS_HEIGHT };
+
+constexpr int LOAD_TIMEOUT_MS = 10000;  // a film on a disc that spins up; never longer
+constexpr int UNLOAD_TIMEOUT_MS = 3000;
+
+int16_t ShiftOf(Qt::KeyboardModifiers m) {
+  int16_t s = 0;
+  if (m & Qt::ShiftModifier) s |= PLAYER_SHIFT_SHIFT;
+  if (m & Qt::ControlModifier) s |= PLAYER_SHIFT_CONTROL;
+  if (m & Qt::AltModifier) s |= PLAYER_SHIFT_ALT;
+  return s;
+}
+
+int16_t ButtonsOf(Qt::MouseButtons b) {
+  int16_t r = 0;
+  if (b & Qt::LeftButton) r |= PLAYER_BUTTON_LEFT;
+  if (b & Qt::RightButton) r |= PLAYER_BUTTON_RIGHT;
+  if (b & Qt::MiddleButton) r |= PLAYER_BUTTON_MIDDLE;
+  return r;
+}
+
+}  // namespace
+
+void CMpvMediaPlayer::FreeDeleter::operator()(void* p) const { std::free(p); }
+
+CMpvMediaPlayer::CMpvMediaPlayer(QWidget* parent) : CMpvMediaPlayer(PlaybackSettings::Load(), parent) {}
+
+CMpvMediaPlayer::CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  Init(settings);
+}
+
+void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
+  m_mpv = mpv_create();
+  if (!m_mpv) return;
+  const std::string ao = MpvAudioOutput(settings.audio);
+  const std::pair<const char*, const char*> options[] = {
+      {"config", "no"}, {"terminal", "no"}, {"msg-level", "all=no"},
+      {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"osc", "no"},
+      {"load-scripts", "no"}, {"ytdl", "no"}, {"sub-auto", "no"}, {"audio-display", "no"},
+      {"vo", "libmpv"}, {"ao", ao.c_str()}, {"hwdec", "no"},
+      // Opened films wait for play; at the end the film stays open, so it can be
+      // rewound, and mpv pauses there by itself.
+      {"idle", "yes"}, {"pause", "yes"}, {"keep-open", "yes"},
+      // Seeks land on the asked frame: the demuxer starts one group of pictures early
+      // (these films have 18-frame groups) and decoding runs up to the time.
+      {"hr-seek", "yes"}, {"hr-seek-demuxer-offset", "1.0"},
+      // We render at the coded size and apply the pixel aspect when painting.
+      {"keepaspect", "no"},
+  };
+  for (const auto& [name, value] : options) mpv_set_option_string(m_mpv, name, value);
+  if (mpv_initialize(m_mpv) < 0) {
+    mpv_terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+    return;
+  }
+  mpv_observe_property(m_mpv, OBS_EOF, "eof-reached", MPV_FORMAT_FLAG);
+  mpv_observe_property(m_mpv, OBS_DWIDTH, "dwidth", MPV_FORMAT_INT64);
+  mpv_observe_property(m_mpv, OBS_DHEIGHT, "dheight", MPV_FORMAT_INT64);
+  mpv_observe_property(m_mpv, OBS_WIDTH, "width", MPV_FORMAT_INT64);
+  mpv_observe_property(m_mpv, OBS_HEIGHT, "height", MPV_FORMAT_INT64);
+
+  char api[] = MPV_RENDER_API_TYPE_SW;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+    m_render = nullptr;
+    mpv_terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+    return;
+  }
+  mpv_render_context_set_update_callback(m_render, &CMpvMediaPlayer::OnRenderUpdate, this);
+  mpv_set_wakeup_callback(m_mpv, &CMpvMediaPlayer::OnMpvWakeup, this);
+}
+
+CMpvMediaPlayer::~CMpvMediaPlayer() {
+  if (m_render) {
+    mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+    mpv_render_context_free(m_render);
+  }
+  if (m_mpv) {
+    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv_terminate_destroy(m_mpv);
+  }
+}
+
+// --- calls from mpv's threads: only post to our thread ---------------------------------
+
+void CMpvMediaPlayer::OnMpvWakeup(void* self) {
+  auto* p = static_cast<CMpvMediaPlayer*>(self);
+  if (!p->m_bWakeupPosted.exchange(true))
+    QMetaObject::invokeMethod(p, [p] { p->DrainMpvEvents(); }, Qt::QueuedConnection);
+}
+
+void CMpvMediaPlayer::OnRenderUpdate(void* self) {
+  auto* p = static_cast<CMpvMediaPlayer*>(self);
+  if (!p->m_bRenderPosted.exchange(true))
+    QMetaObject::invokeMethod(p, [p] { p->RenderFrame(); }, Qt::QueuedConnection);
+}
+
+// --- mpv's events, on our thread ---------------------------------------------------------
+
+void CMpvMediaPlayer::DrainMpvEvents() {
+  m_bWakeupPosted = false;
+  if (!m_mpv) return;
+  for (;;) {
+    mpv_event* e = mpv_wait_event(m_mpv, 0);
+    if (e->event_id == MPV_EVENT_NONE) break;
+    HandleMpvEvent(*e);
+  }
+}
+
+void CMpvMediaPlayer::HandleMpvEvent(const mpv_event& e) {
+  switch (e.event_id) {
+    case MPV_EVENT_FILE_LOADED:
+      if (m_bOpening) m_nLoadResult = 1;
+      break;
+    case MPV_EVENT_END_FILE: {
+      const auto* end = static_cast<const mpv_event_end_file*>(e.data);
+      if (m_bOpening) {
+        // The film being opened failed (missing, not a film); the end of the one it
+        // replaces is only a stop.
+        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_EOF)
+          m_nLoadResult = -1;
+        break;
+      }
+      if (m_bLoaded) {
+        // The stream broke off (damaged file, disc taken out): the film is gone.
+        m_bLoaded = false;
+        m_bSeekPending = false;
+        m_dDuration = 0.0;
+        m_dLastPosition = 0.0;
+        SetPlayState(PLAYSTATE_STOPPED);
+      }
+      break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+      m_bSeekPending = false;
+      break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+      const auto* prop = static_cast<const mpv_event_property*>(e.data);
+      if (e.reply_userdata == OBS_EOF) {
+        const bool eof = prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data) != 0;
+        if (eof && !m_bEof && m_bLoaded && !m_bOpening && !m_bSeekPending) {
+          m_bEof = true;
+          m_bSeekPending = false;
+          const bool wasRunning = m_nPlayState != PLAYSTATE_STOPPED;
+          SetPlayState(PLAYSTATE_STOPPED);
+          if (wasRunning) QueueEvent({PendingEvent::EndOfStream, 0});
+        } else if (!eof) {
+          m_bEof = false;
+        }
+      } else if (prop->format == MPV_FORMAT_INT64) {
+        const int v = static_cast<int>(std::clamp<int64_t>(*static_cast<int64_t*>(prop->data), 0, 16384));
+        switch (e.reply_userdata) {
+          case OBS_DWIDTH: m_nDisplayWidth = v; break;
+          case OBS_DHEIGHT: m_nDisplayHeight = v; break;
+          case OBS_WIDTH: m_nVideoWidth = v; break;
+          case OBS_HEIGHT: m_nVideoHeight = v; break;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// --- frames --------------------------------------------------------------------------------
+
+void CMpvMediaPlayer::RenderFrame() {
+  m_bRenderPosted = false;
+  if (!m_render) return;
+  if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) return;
+  int w = m_nVideoWidth > 0 ? m_nVideoWidth : std::max(16, width());
+  int h = m_nVideoHeight > 0 ? m_nVideoHeight : std::max(16, height());
+  if (m_frame.width() != w || m_frame.height() != h) {
+    // Stride and start on 64 bytes, which mpv's converters need for their fast paths.
+    m_nStride = (static_cast<size_t>(w) * 4 + 63) / 64 * 64;
+    m_pixels.reset(static_cast<unsigned char*>(std::aligned_alloc(64, m_nStride * h)));
+    if (!m_pixels) {
+      m_frame = QImage();
+      return;
+    }
+    std::memset(m_pixels.get(), 0, m_nStride * h);
+    m_frame = QImage(m_pixels.get(), w, h, static_cast<qsizetype>(m_nStride), QImage::Format_RGB32);
+  }
+  int size[2] = {w, h};
+  char format[] = "bgr0";  // the byte order of QImage::Format_RGB32 on little-endian machines
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                               {MPV_RENDER_PARAM_SW_FORMAT, format},
+                               {MPV_RENDER_PARAM_SW_STRIDE, &m_nStride},
+                               {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_render(m_render, params) >= 0) {
+    ++m_nFrames;
+    update();
+  }
+}
+
+void CMpvMediaPlayer::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  if (m_frame.isNull() || !m_bLoaded) return;
+  // Fit the picture into the film area with its display aspect, centred.
+  const double aspect = (m_nDisplayWidth > 0 && m_nDisplayHeight > 0)
+                            ? double(m_nDisplayWidth) / m_nDisplayHeight
+                            : double(m_frame.width()) / m_frame.height();
+  int w = width(), h = static_cast<int>(std::lround(width() / aspect));
+  if (h > height()) {
+    h = height();
+    w = static_cast<int>(std::lround(height() * aspect));
+  }
+  const QRect target((width() - w) / 2, (height() - h) / 2, w, h);
+  if (target.size() != m_frame.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, m_frame);
+}
+
+// --- mouse ---------------------------------------------------------------------------------
+
+void CMpvMediaPlayer::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  QueueEvent({PendingEvent::DblClick, ButtonsOf(event->button()), ShiftOf(event->modifiers()), p.x(), p.y()});
+}
+
+void CMpvMediaPlayer::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  QueueEvent({PendingEvent::MouseMove, ButtonsOf(event->buttons()), ShiftOf(event->modifiers()), p.x(), p.y()});
+}
+
+// --- events to the sink --------------------------------------------------------------------
+
+void CMpvMediaPlayer::QueueEvent(PendingEvent event) {
+  m_events.push_back(event);
+  if (!m_bDeliveryPosted) {
+    m_bDeliveryPosted = true;
+    QMetaObject::invokeMethod(this, [this] { DeliverEvents(); }, Qt::QueuedConnection);
+  }
+}
+
+void CMpvMediaPlayer::DeliverEvents() {
+  m_bDeliveryPosted = false;
+  // One at a time off the front: a handler may call us (queueing more) or run a nested
+  // message loop that delivers the rest; either way the order holds.
+  while (!m_events.empty()) {
+    const PendingEvent e = m_events.front();
+    m_events.pop_front();
+    if (!m_sink) continue;
+    switch (e.kind) {
+      case PendingEvent::DblClick:
+        m_sink->OnPlayerDblClick(static_cast<int16_t>(e.a), static_cast<int16_t>(e.b), e.c, e.d);
+        break;
+      case PendingEvent::MouseMove:
+        m_sink->OnPlayerMouseMove(static_cast<int16_t>(e.a), static_cast<int16_t>(e.b), e.c, e.d);
+        break;
+      case PendingEvent::EndOfStream:
+        m_sink->OnPlayerEndOfStream(e.a);
+        break;
+      case PendingEvent::PlayStateChange:
+        m_sink->OnPlayerPlayStateChange(e.a, e.b);
+        break;
+    }
+  }
+}
+
+void CMpvMediaPlayer::SetPlayState(int32_t state) {
+  if (state == m_nPlayState) return;
+  const int32_t old = m_nPlayState;
+  m_nPlayState = state;
+  QueueEvent({PendingEvent::PlayStateChange, old, state});
+}
+
+// --- the operations ------------------------------------------------------------------------
+
+bool CMpvMediaPlayer::SetPause(bool pause) {
+  int flag = pause ? 1 : 0;
+  return mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &flag) >= 0;
+}
+
+bool CMpvMediaPlayer::WaitForLoad(int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (m_nLoadResult == 0) {
+    const double left = (timeoutMs - clock.elapsed()) / 1000.0;
+    if (left <= 0) return false;
+    mpv_event* e = mpv_wait_event(m_mpv, left);
+    if (e->event_id != MPV_EVENT_NONE) HandleMpvEvent(*e);
+  }
+  return m_nLoadResult > 0;
+}
+
+void CMpvMediaPlayer::Unload() {
+  if (!m_mpv) return;
+  const char* stop[] = {"stop", nullptr};
+  mpv_command(m_mpv, stop);
+  // Let the old film's end go by before the next one starts.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < UNLOAD_TIMEOUT_MS) {
+    mpv_event* e = mpv_wait_event(m_mpv, 0.05);
+    if (e->event_id == MPV_EVENT_IDLE) break;
+    if (e->event_id == MPV_EVENT_NONE) {
+      int idle = 0;
+      if (mpv_get_property(m_mpv, "idle-active", MPV_FORMAT_FLAG, &idle) >= 0 && idle) break;
+      continue;
+    }
+    if (e->event_id != MPV_EVENT_END_FILE) HandleMpvEvent(*e);
+  }
+  m_bLoaded = false;
+  m_bEof = false;
+  m_bSeekPending = false;
+  m_dDuration = 0.0;
+  m_dLastPosition = 0.0;
+  m_frame = QImage();
+  m_pixels.reset();
+  m_nFrames = 0;
+  m_nVideoWidth = m_nVideoHeight = m_nDisplayWidth = m_nDisplayHeight = 0;
+}
+
+void CMpvMediaPlayer::SetFileName(const std::string& path) {
+  SetPlayState(PLAYSTATE_STOPPED);
+  if (!m_mpv) return;
+  m_bOpening = true;
+  Unload();
+  const std::string file = tv::ResolvePath(path);
+  std::error_code ec;
+  if (!file.empty() && std::filesystem::is_regular_file(file, ec)) {
+    SetPause(true);
+    m_nLoadResult = 0;
+    const char* load[] = {"loadfile", file.c_str(), "replace", nullptr};
+    if (mpv_command(m_mpv, load) >= 0 && WaitForLoad(LOAD_TIMEOUT_MS)) {
+      double d = 0.0;
+      int64_t tracks = 0;
+      // A file with no video and no audio (text, a picture) is not a film.
+      mpv_get_property(m_mpv, "track-list/count", MPV_FORMAT_INT64, &tracks);
+      if (tracks > 0) {
+        m_bLoaded = true;
+        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && std::isfinite(d) && d > 0)
+          m_dDuration = d;
+      }
+    }
+    if (!m_bLoaded) Unload();
+  }
+  m_bOpening = false;
+  update();
+}
+
+double CMpvMediaPlayer::GetCurrentPosition() const {
+  if (!m_bLoaded) return 0.0;
+  if (m_bSeekPending) return m_dSeekTarget;
+  double t = 0.0;
+  if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &t) >= 0 && std::isfinite(t))
+    m_dLastPosition = std::max(0.0, t);
+  return m_dLastPosition;
+}
+
+void CMpvMediaPlayer::SetCurrentPosition(double seconds) {
+  if (!m_bLoaded || !std::isfinite(seconds)) return;
+  double t = std::max(0.0, seconds);
+  if (m_dDuration > 0) t = std::min(t, m_dDuration);
+  const std::string target = std::to_string(t);
+  const char* seek[] = {"seek", target.c_str(), "absolute+exact", nullptr};
+  if (mpv_command(m_mpv, seek) >= 0) {
+    m_bSeekPending = true;
+    m_bEof = false;
+    m_dSeekTarget = t;
+    m_dLastPosition = t;
+  }
+}
+
+double CMpvMediaPlayer::GetDuration() const { return m_bLoaded ? m_dDuration : 0.0; }
+
+void CMpvMediaPlayer::Play() {
+  if (!m_bLoaded || m_nPlayState == PLAYSTATE_PLAYING) return;
+  // Play at the end starts the film again, as a player's play button does.
+  if (m_bEof) SetCurrentPosition(0.0);
+  if (SetPause(false)) SetPlayState(PLAYSTATE_PLAYING);
+}
+
+void CMpvMediaPlayer::Pause() {
+  if (!m_bLoaded || m_nPlayState != PLAYSTATE_PLAYING) return;
+  if (SetPause(true)) SetPlayState(PLAYSTATE_PAUSED);
+}
+
+void CMpvMediaPlayer::Stop() {
+  if (!m_bLoaded) return;
+  SetPause(true);
+  SetPlayState(PLAYSTATE_STOPPED);
+}
+
+int32_t CMpvMediaPlayer::GetProperty(int id) const {
+  auto it = m_properties.find(id);
+  return it == m_properties.end() ? -1 : it->second;
+}

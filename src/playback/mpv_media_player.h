@@ -1,0 +1,107 @@
+#pragma once
+// The film player on libmpv. The widget is the film area: mpv decodes, its software
+// renderer turns each frame into RGB at the film's own size, and the widget paints that
+// picture fitted into itself (Qt does the scaling, which keeps full-screen cheap and
+// needs no OpenGL, so it runs on any display and under the offscreen platform).
+//
+// mpv runs its own threads; everything they tell us is posted to this widget and handled
+// on its thread, so the events reach the sink on the main window's thread, in order.
+
+#include "playback/media_player.h"
+#include "playback/playback_settings.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+
+class CMpvMediaPlayer : public QWidget, public CMediaPlayer {
+  Q_OBJECT
+ public:
+  explicit CMpvMediaPlayer(QWidget* parent = nullptr);
+  CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* parent = nullptr);
+  ~CMpvMediaPlayer() override;
+  CMpvMediaPlayer(const CMpvMediaPlayer&) = delete;
+  CMpvMediaPlayer& operator=(const CMpvMediaPlayer&) = delete;
+
+  // False when libmpv could not be set up; the player then behaves as one without film.
+  bool IsReady() const { return m_mpv != nullptr && m_render != nullptr; }
+
+  double GetCurrentPosition() const override;
+  void SetCurrentPosition(double seconds) override;
+  double GetDuration() const override;
+  void SetFileName(const std::string& path) override;
+  int32_t GetPlayState() const override { return m_nPlayState; }
+  void Play() override;
+  void Pause() override;
+  void Stop() override;
+  void SetBoolProperty(int id, bool value) override { m_properties[id] = value ? 1 : 0; }
+  void SetIntProperty(int id, int32_t value) override { m_properties[id] = value; }
+  void SetEventSink(CMediaPlayerEvents* sink) override { m_sink = sink; }
+
+  // For tests and the window: the last setting given for an id (-1 when none), the
+  // last frame shown, and how many frames were rendered since the film was opened.
+  int32_t GetProperty(int id) const;
+  const QImage& CurrentFrame() const { return m_frame; }
+  int64_t FramesRendered() const { return m_nFrames; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  struct PendingEvent {
+    enum Kind { DblClick, MouseMove, EndOfStream, PlayStateChange } kind;
+    int32_t a = 0, b = 0, c = 0, d = 0;
+  };
+
+  void Init(const PlaybackSettings& settings);
+  static void OnMpvWakeup(void* self);
+  static void OnRenderUpdate(void* self);
+  void DrainMpvEvents();
+  void HandleMpvEvent(const mpv_event& event);
+  void RenderFrame();
+  bool WaitForLoad(int timeoutMs);
+  void Unload();
+  void SetPlayState(int32_t state);
+  void QueueEvent(PendingEvent event);
+  void DeliverEvents();
+  bool SetPause(bool pause);
+
+  mpv_handle* m_mpv = nullptr;
+  mpv_render_context* m_render = nullptr;
+  std::atomic<bool> m_bWakeupPosted{false};
+  std::atomic<bool> m_bRenderPosted{false};
+
+  CMediaPlayerEvents* m_sink = nullptr;
+  std::deque<PendingEvent> m_events;
+  bool m_bDeliveryPosted = false;
+
+  int32_t m_nPlayState = PLAYSTATE_STOPPED;
+  bool m_bLoaded = false;      // a film is open and mpv has it
+  bool m_bOpening = false;     // SetFileName waits for mpv
+  int m_nLoadResult = 0;       // while opening: 0 waiting, 1 loaded, -1 failed
+  bool m_bEof = false;
+  double m_dDuration = 0.0;
+  bool m_bSeekPending = false;
+  double m_dSeekTarget = 0.0;
+  mutable double m_dLastPosition = 0.0;
+
+  int m_nVideoWidth = 0, m_nVideoHeight = 0;      // coded size: what we render
+  int m_nDisplayWidth = 0, m_nDisplayHeight = 0;  // with the pixel aspect applied
+  struct FreeDeleter { void operator()(void* p) const; };
+  std::unique_ptr<unsigned char, FreeDeleter> m_pixels;
+  size_t m_nStride = 0;
+  QImage m_frame;
+  int64_t m_nFrames = 0;
+
+  std::map<int, int32_t> m_properties;
+};

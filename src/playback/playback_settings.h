@@ -1,0 +1,24 @@
+#pragma once
+// Settings of the film player, read from the registry (HKEY_CURRENT_USER
+// "Software\Vantrel\Talvenor_Ani\Playback"), each overridable by an environment
+// variable for tests and the demo. See docs/playback.md.
+
+#include <string>
+
+constexpr const char* PLAYBACK_KEY = "Software\\Vantrel\\Talvenor_Ani\\Playback";
+constexpr const char* PLAYBACK_AUDIO_VALUE = "Audio Output";     // "auto" or "null"
+constexpr const char* PLAYBACK_AUDIO_ENV = "TALVENOR_AUDIO_OUTPUT";
+
+enum class AudioOutput { Auto, Null };
+
+struct PlaybackSettings {
+  AudioOutput audio = AudioOutput::Auto;
+
+  // Environment first, then the registry, then the defaults above. Unknown texts
+  // count as the default.
+  static PlaybackSettings Load();
+};
+
+// mpv's audio output list for a setting: the sound server or ALSA when one answers,
+// and the null output (silent, but keeping time) when none does.
+std::string MpvAudioOutput(AudioOutput audio);
