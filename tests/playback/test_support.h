@@ -1,0 +1,55 @@
+#pragma once
+// Small helpers shared by the playback tests: a fresh folder per test, a timer owner
+// that logs, and caption models made with the project's caption writer.
+
+#include "captions/caption_data.h"
+#include "captions/caption_file.h"
+#include "playback/timer_owner.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/tv-playback-XXXXXX";
+    const char* made = ::mkdtemp(tmpl);
+    m_path = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+class CLoggingTimerOwner : public CTimerOwner {
+ public:
+  void SetTimer(int id, int ms) override { m_log.push_back("Set " + std::to_string(id) + " " + std::to_string(ms)); }
+  void KillTimer(int id) override { m_log.push_back("Kill " + std::to_string(id)); }
+  std::vector<std::string> m_log;
+};
+
+// Loads captions with the given (start, end) times into data, through a caption file.
+inline bool LoadCaptions(tv::CCaptionData& data, const std::vector<std::pair<double, double>>& times) {
+  TempDir dir;
+  tv::CaptionFileContent content;
+  content.Title = "Test film";
+  for (size_t i = 0; i < times.size(); ++i)
+    content.Captions.push_back({-1, times[i].first, times[i].second,
+                                {"Line " + std::to_string(i), "\xB4\xEB\xBB\xE7"}});
+  const std::string path = dir / "capt01.c42";
+  if (!tv::WriteCaptionFile(path, content)) return false;
+  data.Load(path);
+  return data.GetCaptionCount() == static_cast<int32_t>(times.size());
+}
