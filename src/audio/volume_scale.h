@@ -2,7 +2,7 @@
 // Exact scaling between a backend's volume range and the mixer's 0..65535. Rounds to
 // the nearest step, so a value written and read back on a range of at least 65536
 // steps comes back unchanged, and a backend step read and written back stays that
-// step on any range.
+// step on a range of at most 65536 steps.
 
 #include <cstdint>
 
