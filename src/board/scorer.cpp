@@ -1,0 +1,218 @@
+#include "board/scorer.h"
+
+#include "board/synth.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace tv::board {
+namespace {
+
+// The mapping of GOP onto 0..100, measured on synthesised learners (see bench/board):
+// right sentences sit near 0 per frame, wrong ones far below.
+constexpr double GOP_GOOD = -5.0;   // at or above: 100
+constexpr double GOP_BAD = -65.0;   // at or below: 0
+
+bool IsFiller(const std::string& w) {
+  return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
+}
+
+std::string BaseWord(const char* w) {
+  std::string s = w ? w : "";
+  size_t p = s.find('(');
+  if (p != std::string::npos && !s.empty() && s.back() == ')') s.erase(p);
+  return s;
+}
+
+struct Segment {
+  std::string word;
+  int sf = 0, ef = 0;
+  int ascr = 0;
+};
+
+// Segments with frames counted from the start of the utterance: the searches number
+// frames on from earlier utterances.
+std::vector<Segment> Segments(ps_decoder_t* ps) {
+  std::vector<Segment> out;
+  for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+    Segment s;
+    s.word = BaseWord(ps_seg_word(seg));
+    ps_seg_frames(seg, &s.sf, &s.ef);
+    int32 lscr = 0, lback = 0, ascr = 0;
+    ps_seg_prob(seg, &ascr, &lscr, &lback);
+    s.ascr = ascr;
+    out.push_back(s);
+  }
+  if (!out.empty()) {
+    int base = out.front().sf;
+    for (auto& s : out) {
+      s.sf -= base;
+      s.ef -= base;
+    }
+  }
+  return out;
+}
+
+// Spreads each segment's acoustic score evenly over its frames.
+std::vector<double> PerFrame(const std::vector<Segment>& segs, int frames) {
+  std::vector<double> v(size_t(std::max(frames, 0)), 0.0);
+  for (const auto& s : segs) {
+    int a = std::max(0, s.sf), b = std::min(frames - 1, s.ef);
+    if (b < a) continue;
+    double share = double(s.ascr) / double(s.ef - s.sf + 1);
+    for (int f = a; f <= b; ++f) v[size_t(f)] += share;
+  }
+  return v;
+}
+
+std::string Jsgf(const std::vector<std::string>& alternatives) {
+  std::string rule;
+  for (const auto& alt : alternatives) {
+    if (alt.empty()) continue;
+    if (!rule.empty()) rule += " | ";
+    rule += alt;
+  }
+  return "#JSGF V1.0;\ngrammar talvenor;\npublic <utterance> = " + rule + ";\n";
+}
+
+}  // namespace
+
+int GopToMeasure(double gop) {
+  double m = 100.0 * (gop - GOP_BAD) / (GOP_GOOD - GOP_BAD);
+  return int(std::lround(std::clamp(m, 0.0, 100.0)));
+}
+
+CScorer::CScorer() = default;
+
+CScorer::~CScorer() {
+  if (m_forced) ps_free(m_forced);
+  if (m_loop) ps_free(m_loop);
+}
+
+bool CScorer::Init(const ScorerConfig& c, std::string* error) {
+  err_set_logfp(nullptr);  // PocketSphinx's chatter is of no use to the learner
+  // Every senone is scored so that the forced search is not flattered; both searches
+  // keep every frame (no silence removal) so their scores compare frame by frame.
+  cmd_ln_t* forced = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
+                                 c.dictionary.c_str(), "-compallsen", "yes", "-bestpath", "no",
+                                 "-remove_silence", "no", "-wip", "1.0", "-pip", "1.0", "-beam",
+                                 "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80", "-logfn",
+                                 "/dev/null", "-dither", "no", nullptr);
+  if (forced) m_forced = ps_init(forced);
+  if (forced) cmd_ln_free_r(forced);
+  // The loop runs on context-independent phones with a light language weight, so that
+  // it stays an upper bound of what the audio can score.
+  cmd_ln_t* loop = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
+                               c.dictionary.c_str(), "-allphone", c.phoneLm.c_str(),
+                               "-allphone_ci", "yes", "-lw", "2.0", "-compallsen", "yes",
+                               "-bestpath", "no", "-remove_silence", "no", "-wip", "1.0",
+                               "-pip", "1.0", "-beam", "1e-60", "-pbeam", "1e-60", "-logfn",
+                               "/dev/null", "-dither", "no", nullptr);
+  if (loop) m_loop = ps_init(loop);
+  if (loop) cmd_ln_free_r(loop);
+  if (!m_forced || !m_loop) {
+    if (error) *error = "PocketSphinx could not load the acoustic model from " + c.modelDir;
+    return false;
+  }
+  return true;
+}
+
+bool CScorer::PrepareWords(const std::string& sentence) {
+  std::istringstream in(sentence);
+  std::string word;
+  bool all = true;
+  while (in >> word) {
+    char* known = ps_lookup_word(m_forced, word.c_str());
+    if (known) {
+      std::free(known);
+      continue;
+    }
+    std::string phones = WordPhones(word);
+    if (phones.empty() || ps_add_word(m_forced, word.c_str(), phones.c_str(), TRUE) < 0)
+      all = false;
+  }
+  return all;
+}
+
+bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* error) {
+  if (m_inUtterance) End();
+  for (const auto& alt : alternatives)
+    if (!PrepareWords(alt)) {
+      if (error) *error = "a word of \"" + alt + "\" has no pronunciation";
+      return false;
+    }
+  std::string name = "g" + std::to_string(++m_grammarSerial % 2);
+  if (ps_set_jsgf_string(m_forced, name.c_str(), Jsgf(alternatives).c_str()) < 0 ||
+      ps_set_search(m_forced, name.c_str()) < 0) {
+    if (error) *error = "the grammar could not be compiled";
+    return false;
+  }
+  if (ps_start_utt(m_forced) < 0 || ps_start_utt(m_loop) < 0) {
+    if (error) *error = "the recogniser could not start";
+    return false;
+  }
+  m_inUtterance = true;
+  return true;
+}
+
+void CScorer::Feed(const int16_t* samples, long n) {
+  if (!m_inUtterance || n <= 0) return;
+  ps_process_raw(m_forced, samples, size_t(n), FALSE, FALSE);
+  ps_process_raw(m_loop, samples, size_t(n), FALSE, FALSE);
+}
+
+UtteranceScore CScorer::End() {
+  UtteranceScore result;
+  if (!m_inUtterance) return result;
+  m_inUtterance = false;
+  ps_end_utt(m_forced);
+  ps_end_utt(m_loop);
+  int32 best = 0;
+  const char* hyp = ps_get_hyp(m_forced, &best);
+  if (!hyp || !*hyp) return result;
+  std::vector<Segment> forcedSegs = Segments(m_forced);
+  std::vector<Segment> loopSegs = Segments(m_loop);
+  if (forcedSegs.empty() || loopSegs.empty()) return result;
+  result.frames = std::max(forcedSegs.back().ef, loopSegs.back().ef) + 1;
+  int frames = result.frames;
+  std::vector<double> f = PerFrame(forcedSegs, frames);
+  std::vector<double> l = PerFrame(loopSegs, frames);
+  double sum = 0;
+  int count = 0;
+  for (const auto& s : forcedSegs) {
+    if (IsFiller(s.word)) continue;
+    WordScore w;
+    w.word = s.word;
+    w.firstFrame = std::max(0, s.sf);
+    w.lastFrame = std::min(frames - 1, s.ef);
+    double d = 0;
+    for (int k = w.firstFrame; k <= w.lastFrame; ++k) d += f[size_t(k)] - l[size_t(k)];
+    int n = std::max(1, w.lastFrame - w.firstFrame + 1);
+    w.gop = d / n;
+    w.score = GopToMeasure(w.gop);
+    sum += d;
+    count += n;
+    if (!result.text.empty()) result.text += ' ';
+    result.text += w.word;
+    result.words.push_back(w);
+  }
+  if (result.words.empty()) return result;
+  result.matched = true;
+  result.gop = sum / count;
+  result.measure = GopToMeasure(result.gop);
+  return result;
+}
+
+UtteranceScore CScorer::ScoreRecording(const std::vector<std::string>& alternatives,
+                                       const std::vector<int16_t>& samples) {
+  if (!Begin(alternatives, nullptr)) return {};
+  Feed(samples.data(), long(samples.size()));
+  return End();
+}
+
+}  // namespace tv::board

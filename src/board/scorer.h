@@ -1,0 +1,69 @@
+#pragma once
+// Recognition and pronunciation scoring with PocketSphinx. Two decoders see the same
+// audio: a forced search through a grammar that accepts only the expected sentence (or
+// one of the command phrases), and a free phone loop. Their acoustic scores per frame
+// give a goodness of pronunciation (GOP) for the utterance and for each word; it is
+// mapped onto 0..100. Audio is fed while the learner speaks, so that only the end of
+// the search is left when the utterance ends.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct ps_decoder_s ps_decoder_t;
+
+namespace tv::board {
+
+struct ScorerConfig {
+  std::string modelDir = "/usr/share/pocketsphinx/model/en-us/en-us";
+  std::string dictionary = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
+  std::string phoneLm = "/usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin";
+};
+
+struct WordScore {
+  std::string word;
+  int score = 0;       // 0..100
+  double gop = 0.0;    // per frame, <= 0 for a good match
+  int firstFrame = 0;
+  int lastFrame = 0;
+};
+
+struct UtteranceScore {
+  bool matched = false;  // the forced search reached the end of the grammar
+  std::string text;      // the words recognised (the sentence or the phrase)
+  double gop = 0.0;      // over the frames of the words
+  int measure = 0;       // 0..100
+  std::vector<WordScore> words;
+  int frames = 0;
+};
+
+// GOP per frame to 0..100.
+int GopToMeasure(double gop);
+
+class CScorer {
+ public:
+  CScorer();
+  ~CScorer();
+  CScorer(const CScorer&) = delete;
+  CScorer& operator=(const CScorer&) = delete;
+
+  bool Init(const ScorerConfig& config, std::string* error);
+  // Gives words missing from the dictionary a pronunciation (espeak-ng's); false when
+  // some word has none. Call before Begin with the sentence's words.
+  bool PrepareWords(const std::string& sentence);
+  // Starts an utterance against alternatives (one sentence, or the command phrases).
+  bool Begin(const std::vector<std::string>& alternatives, std::string* error);
+  void Feed(const int16_t* samples, long n);
+  UtteranceScore End();
+  // Whole recording at once (tools and tests).
+  UtteranceScore ScoreRecording(const std::vector<std::string>& alternatives,
+                                const std::vector<int16_t>& samples);
+
+ private:
+  ps_decoder_t* m_forced = nullptr;
+  ps_decoder_t* m_loop = nullptr;
+  bool m_inUtterance = false;
+  int m_grammarSerial = 0;
+};
+
+}  // namespace tv::board

@@ -1,0 +1,67 @@
+#pragma once
+// The speech engine as the player sees it: speech output, recognition and scoring of a
+// spoken caption, voice commands and replay of the learner's recording. Every method is
+// called from the window's thread; results arrive as messages posted to the window
+// given to Initialize (see speech_messages.h), never as callbacks. Methods return
+// nonzero for success.
+//
+// The engine itself lives in src/board (tv::CreateVantrelBoard in board/board_engine.h);
+// screens are tested against fakes of this interface.
+
+#include "speech/speech_messages.h"
+
+#include <string>
+
+class QObject;
+
+namespace tv {
+
+class CVantrelBoard {
+ public:
+  virtual ~CVantrelBoard() = default;
+
+  // window receives the messages; grammar is the film part's grammar file; asrPcm and
+  // ttsPcm are real file paths for the learner's recording and the synthesised speech.
+  // Fails when the grammar is unreadable or no audio input or output can be opened.
+  virtual int Initialize(QObject* window, const char* grammar, const char* asrPcm,
+                         const char* ttsPcm) = 0;
+  // Whether speech output can be had now.
+  virtual int TtsIsEnable() = 0;
+  // Speaks text asynchronously; WM_TTS_DONE (lParam -1) follows when it has been heard.
+  virtual int TtsPlay(const std::string& text, int flag) = 0;
+  // Releases the output after a failed TtsPlay; the next TtsPlay opens it again.
+  virtual int TtsUnprepare() = 0;
+  // 0: stop listening (sentences and commands), speaking and replay.
+  // 2: the same but voice commands keep listening.
+  // Nothing of the stopped work is posted afterwards.
+  virtual int AllStop(short mode) = 0;
+  // Listens continuously for the five command phrases; each one heard is posted as
+  // WM_SPEECH_RESULT (raw score, phrase). flag: 1 switched on, 0 re-armed.
+  virtual int CNCStart(int flag) = 0;
+  virtual int CNCStop() = 0;
+  // Listens for the sentence of caption index; trailingSilenceMs ends an utterance.
+  // Every utterance gives one WM_SPEECH_RESULT or WM_SPEECH_NOMATCH, and listening goes
+  // on (for a retry) until AllStop.
+  virtual int ActivateStartSentence(unsigned caption, unsigned long trailingSilenceMs,
+                                    int flag) = 0;
+  // Writes the last recording to the asr file so that it holds exactly that utterance;
+  // returns its size in bytes.
+  virtual unsigned long AsrUpdatePcmFileSize() = 0;
+  // Pronunciation score 0..100 of the utterance that got this raw score.
+  virtual int GetPronScore(unsigned long raw) = 0;
+  virtual int GetWordScoreInfo(WORD_SCORE_INFO* info) = 0;
+  // Learner curve from the last recording (an old array in info is released first).
+  virtual int SetAsrMagnitude(PCM_MAG_INFO* info) = 0;
+  // Synthesises text without playing it and fills the model curve.
+  virtual int SetTtsMagnitude(const std::string& text, PCM_MAG_INFO* info) = 0;
+  // Plays the last recording; MM_WOM_DONE is posted at its end.
+  virtual int AsrResPlay() = 0;
+  virtual int AsrResPlayStop() = 0;
+  // Deletes the asr file and forgets the last recording.
+  virtual int DeleteAsrLogFile() = 0;
+
+  // The text of the newest WM_SPEECH_RESULT ("" before the first).
+  virtual std::string LastResultText() const = 0;
+};
+
+}  // namespace tv
