@@ -100,6 +100,9 @@ class CAlsaMixerDevice : public CModelMixerDevice {
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(m_mixer); e && m_elements.size() < MAX_ELEMENTS;
          e = snd_mixer_elem_next(e))
       if (snd_mixer_selem_is_active(e)) m_elements.push_back(e);
+    m_ids.clear();
+    for (snd_mixer_elem_t* e : m_elements)
+      m_ids.emplace_back(snd_mixer_selem_get_name(e), snd_mixer_selem_get_index(e));
     m_master = nullptr;
     m_selector = nullptr;
     m_selectorIsMux = false;
@@ -185,32 +188,39 @@ class CAlsaMixerDevice : public CModelMixerDevice {
   }
 
   bool Write(const MixerModelControl& control, const std::vector<uint32_t>& values) override {
+    // The simple mixer skips writes of what it believes is already set: bring its
+    // belief up to date first. That may free elements, so from here on they are
+    // looked up again by name.
+    if (snd_mixer_handle_events(m_mixer) < 0) return false;
     const uint32_t id = control.control.dwControlID;
     if (id == OUTPUT_VOLUME_ID || id == OUTPUT_MUTE_ID) {
-      if (!m_master) return false;
-      return id == OUTPUT_VOLUME_ID ? WriteVolume(m_master, true, values)
-                                    : snd_mixer_selem_set_playback_switch_all(m_master, values.at(0) ? 0 : 1) >= 0;
+      snd_mixer_elem_t* master = Find(m_master);
+      if (!master) return false;
+      return id == OUTPUT_VOLUME_ID ? WriteVolume(master, true, values)
+                                    : snd_mixer_selem_set_playback_switch_all(master, values.at(0) ? 0 : 1) >= 0;
     }
     if (id == SELECTOR_ID) {
       if (m_selectorIsMux) {
-        if (!m_selector || std::count(values.begin(), values.end(), 1u) != 1) return false;
+        snd_mixer_elem_t* selector = Find(m_selector);
+        if (!selector || std::count(values.begin(), values.end(), 1u) != 1) return false;
         const unsigned item = unsigned(std::find(values.begin(), values.end(), 1u) - values.begin());
         bool ok = false;
         for (int ch = 0; ch <= SND_MIXER_SCHN_LAST; ++ch)
-          if (snd_mixer_selem_set_enum_item(m_selector, snd_mixer_selem_channel_id_t(ch), item) >= 0)
+          if (snd_mixer_selem_set_enum_item(selector, snd_mixer_selem_channel_id_t(ch), item) >= 0)
             ok = true;
         return ok;
       }
       if (values.size() != m_selectorElements.size()) return false;
-      for (size_t i = 0; i < values.size(); ++i)
-        if (snd_mixer_selem_set_capture_switch_all(m_elements[m_selectorElements[i]], values[i] ? 1 : 0) < 0)
-          return false;
+      for (size_t i = 0; i < values.size(); ++i) {
+        snd_mixer_elem_t* e = FindIndex(m_selectorElements[i]);
+        if (!e || snd_mixer_selem_set_capture_switch_all(e, values[i] ? 1 : 0) < 0) return false;
+      }
       return true;
     }
     if (id >= ELEMENT_CONTROL_BASE) {
       const uint32_t k = (id - ELEMENT_CONTROL_BASE) / 4;
-      if (k >= m_elements.size()) return false;
-      snd_mixer_elem_t* e = m_elements[k];
+      snd_mixer_elem_t* e = FindIndex(k);
+      if (!e) return false;
       if (id == ElementVolumeId(k)) return WriteVolume(e, false, values);
       if (id == ElementMuteId(k)) return snd_mixer_selem_set_capture_switch_all(e, values.at(0) ? 0 : 1) >= 0;
     }
@@ -218,6 +228,23 @@ class CAlsaMixerDevice : public CModelMixerDevice {
   }
 
  private:
+  // The element now in the mixer that was element k at the last refresh.
+  snd_mixer_elem_t* FindIndex(size_t k) {
+    if (k >= m_ids.size()) return nullptr;
+    snd_mixer_selem_id_t* sid = nullptr;
+    if (snd_mixer_selem_id_malloc(&sid) < 0) return nullptr;
+    snd_mixer_selem_id_set_name(sid, m_ids[k].first.c_str());
+    snd_mixer_selem_id_set_index(sid, m_ids[k].second);
+    snd_mixer_elem_t* e = snd_mixer_find_selem(m_mixer, sid);
+    snd_mixer_selem_id_free(sid);
+    return e;
+  }
+  snd_mixer_elem_t* Find(snd_mixer_elem_t* old) {
+    for (size_t k = 0; k < m_elements.size(); ++k)
+      if (m_elements[k] == old) return FindIndex(k);
+    return nullptr;
+  }
+
   static const MixerLine* FindSourceByName(const MixerModel& model, uint32_t destination,
                                            const std::string& name) {
     for (const MixerLine& line : model.sources[destination])
@@ -243,7 +270,8 @@ class CAlsaMixerDevice : public CModelMixerDevice {
 
   snd_mixer_t* m_mixer;
   std::string m_name;
-  std::vector<snd_mixer_elem_t*> m_elements;
+  std::vector<snd_mixer_elem_t*> m_elements;  // valid only until events are handled
+  std::vector<std::pair<std::string, unsigned>> m_ids;
   snd_mixer_elem_t* m_master = nullptr;
   snd_mixer_elem_t* m_selector = nullptr;
   bool m_selectorIsMux = false;
