@@ -48,12 +48,19 @@ void CCaptionData::Load(const std::string& path) {
   struct stat st {};
   // A folder is no caption file, as the original platform refuses to open one.
   bool opened = file.Get() >= 0 && ::fstat(file.Get(), &st) == 0 && !S_ISDIR(st.st_mode);
-  if (opened) {
-    Reset();
-    FileByteSource source(file.Get());
-    CaptionReadResult result = ReadCaptionStream(source, m_data, ProcessCaptionReaderCarry());
-    if (result.m_bFatal) CaptionFatal(result.m_message);
+  if (!opened) {
+    // The model keeps what it held (ordering it again changes nothing).
+    OrderRolePlays();
+    return;
   }
+  FileByteSource source(file.Get());
+  LoadFromSource(source);
+}
+
+void CCaptionData::LoadFromSource(CaptionByteSource& source) {
+  Reset();
+  CaptionReadResult result = ReadCaptionStream(source, m_data, ProcessCaptionReaderCarry());
+  if (result.m_bFatal) CaptionFatal(result.m_message);
   OrderRolePlays();
 }
 

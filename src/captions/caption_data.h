@@ -17,6 +17,8 @@
 
 namespace tv {
 
+class CaptionByteSource;  // caption_file.h
+
 struct CaptionUnit {
   int32_t Role = -1;   // role number from the role-play units; -1 when none names it
   double Start = 0.0;  // seconds from the start of the film
@@ -80,6 +82,10 @@ class CCaptionData {
   // the program with exit code 1 (see SetCaptionMessageHandler/SetCaptionExitHandler
   // in caption_file.h).
   void Load(const std::string& path);
+  // The reading part of Load on bytes from anywhere: empties the lists, reads the
+  // source to its end and orders the role-play units. A fatal error ends the program
+  // as in Load.
+  void LoadFromSource(CaptionByteSource& source);
 
   // Empties the caption, role-play, role-base, scene, language and practice lists.
   void Reset();
