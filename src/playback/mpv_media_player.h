@@ -51,6 +51,8 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer {
   int32_t GetProperty(int id) const;
   const QImage& CurrentFrame() const { return m_frame; }
   int64_t FramesRendered() const { return m_nFrames; }
+  // True from a seek until mpv shows the frame at the new position.
+  bool IsSeeking() const { return m_bSeekPending; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
