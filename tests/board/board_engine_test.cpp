@@ -1,0 +1,294 @@
+// The engine end to end on the file backend: real espeak-ng and PocketSphinx, learners
+// synthesised at test time, messages received by a window object.
+
+#include "board/board_engine.h"
+#include "board/grammar.h"
+#include "platform/winmsg.h"
+#include "test_audio.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace tv::board {
+namespace {
+
+using test::Spoken;
+using test::TempDir;
+using test::WriteWav;
+
+struct Message {
+  unsigned msg;
+  uintptr_t w;
+  intptr_t l;
+  std::string text;  // WM_SPEECH_RESULT's text, read at delivery
+};
+
+class CWindow : public QObject {
+ public:
+  std::vector<Message> m_messages;
+  int Count(unsigned msg) const {
+    int n = 0;
+    for (const auto& m : m_messages) n += m.msg == msg;
+    return n;
+  }
+  const Message* Last(unsigned msg) const {
+    for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it)
+      if (it->msg == msg) return &*it;
+    return nullptr;
+  }
+
+ protected:
+  void customEvent(QEvent* e) override {
+    if (const auto* m = tv::AsWinMessage(e)) {
+      Message r{m->Message(), m->WParam(), m->LParam(), {}};
+      if (r.msg == WM_SPEECH_RESULT) r.text = reinterpret_cast<const char*>(r.l);
+      m_messages.push_back(r);
+    }
+  }
+};
+
+const std::vector<std::string> SENTENCES = {
+    "where are you going tonight", "the dragon is sleeping in the cave",
+    "do you want to play with me", "my father told me a story"};
+
+class BoardEngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "board_engine_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    s_grammar = TempDir() + "/cap01.grm";
+    ASSERT_TRUE(SaveGrammarFile(s_grammar, SENTENCES, nullptr));
+  }
+
+  // An engine whose learner is the given WAV files, one per listening.
+  std::unique_ptr<CBoardEngine> Engine(const std::string& inputs, bool realtime = false,
+                                       const std::string& output = "null") {
+    SpeechSettings s;
+    s.audio.input = "file:" + inputs;
+    s.audio.output = output;
+    s.audio.realtime = realtime;
+    auto engine = std::make_unique<CBoardEngine>(s);
+    m_asr = TempDir() + "/asr.pcm";
+    m_tts = TempDir() + "/tts.pcm";
+    EXPECT_EQ(engine->Initialize(&m_window, s_grammar.c_str(), m_asr.c_str(), m_tts.c_str()), 1);
+    return engine;
+  }
+
+  bool WaitFor(const std::function<bool()>& done, double seconds = 30) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  bool WaitForResult() {
+    return WaitFor([&] {
+      return m_window.Count(WM_SPEECH_RESULT) + m_window.Count(WM_SPEECH_NOMATCH) > 0;
+    });
+  }
+  // The raw score of the one result (0 for a no-match).
+  unsigned long ResultRaw() {
+    const Message* r = m_window.Last(WM_SPEECH_RESULT);
+    return r ? (unsigned long)r->w : 0;
+  }
+
+  static std::string s_grammar;
+  CWindow m_window;
+  std::string m_asr, m_tts;
+};
+std::string BoardEngineTest::s_grammar;
+
+TEST_F(BoardEngineTest, TtsPlayPostsDoneOnceAndKeepsThePcm) {
+  auto engine = Engine(WriteWav("unused.wav", Spoken("hello")));
+  EXPECT_EQ(engine->TtsIsEnable(), 1);
+  ASSERT_EQ(engine->TtsPlay("Hello there, how are you?", 1), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_TTS_DONE) > 0; }));
+  WaitFor([] { return false; }, 0.3);  // a second one would arrive by now
+  EXPECT_EQ(m_window.Count(WM_TTS_DONE), 1);
+  EXPECT_EQ(m_window.Last(WM_TTS_DONE)->l, -1);
+  std::ifstream pcm(m_tts, std::ios::binary | std::ios::ate);
+  EXPECT_GT(long(pcm.tellg()), 16000);  // more than half a second of speech
+
+  // Text espeak-ng has nothing to say for still ends with its message.
+  m_window.m_messages.clear();
+  ASSERT_EQ(engine->TtsPlay("\x01\x02", 1), 1);
+  EXPECT_TRUE(WaitFor([&] { return m_window.Count(WM_TTS_DONE) == 1; }));
+}
+
+TEST_F(BoardEngineTest, RightSentenceScoresAboveWrongOne) {
+  std::string right = WriteWav("right.wav", Spoken(SENTENCES[1]));
+  std::string wrong = WriteWav("wrong.wav", Spoken(SENTENCES[2]));
+  auto engine = Engine(right + ";" + wrong);
+  ASSERT_EQ(engine->ActivateStartSentence(1, 500, 0), 1);
+  ASSERT_TRUE(WaitForResult());
+  ASSERT_EQ(m_window.Count(WM_SPEECH_RESULT), 1);
+  unsigned long rightRaw = ResultRaw();
+  EXPECT_GE(rightRaw, 4000u);
+  EXPECT_EQ(m_window.Last(WM_SPEECH_RESULT)->text, SENTENCES[1]);
+  EXPECT_EQ(engine->LastResultText(), SENTENCES[1]);
+  // The first message tells that listening began.
+  EXPECT_EQ(m_window.m_messages.front().msg, WM_SPEECH_LEVEL);
+  EXPECT_EQ(engine->GetPronScore(rightRaw), engine->GetPronScore(rightRaw));
+  EXPECT_GE(engine->GetPronScore(rightRaw), 57);
+
+  engine->AllStop(0);
+  m_window.m_messages.clear();
+  ASSERT_EQ(engine->ActivateStartSentence(1, 500, 0), 1);
+  ASSERT_TRUE(WaitForResult());
+  unsigned long wrongRaw = ResultRaw();
+  EXPECT_LT(wrongRaw, 3000u);
+  EXPECT_GT(rightRaw, wrongRaw);
+}
+
+TEST_F(BoardEngineTest, BadRecordingsGiveNoMatchOrALowScore) {
+  struct Case {
+    const char* name;
+    std::vector<int16_t> samples;
+  } cases[] = {
+      {"silence", std::vector<int16_t>(3 * SAMPLE_RATE, 0)},
+      {"quiet noise", test::Noise(3.0, 40.0)},
+      {"loud noise", test::Noise(3.0, 8000.0)},
+      {"clipping", test::Clipped(2.0)},
+  };
+  std::string list;
+  for (const auto& c : cases) list += (list.empty() ? "" : ";") + WriteWav(std::string(c.name) + ".wav", c.samples);
+  auto engine = Engine(list);
+  for (const auto& c : cases) {
+    m_window.m_messages.clear();
+    ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1) << c.name;
+    ASSERT_TRUE(WaitForResult()) << c.name;
+    EXPECT_LT(ResultRaw(), 3000u) << c.name;
+    engine->AllStop(0);
+  }
+  // A caption index beyond the grammar is refused, so the caller sees the failure.
+  EXPECT_EQ(engine->ActivateStartSentence(99, 500, 0), 0);
+}
+
+TEST_F(BoardEngineTest, SilenceGivesNoMatch) {
+  auto engine = Engine(WriteWav("silence.wav", std::vector<int16_t>(2 * SAMPLE_RATE, 0)));
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_EQ(m_window.Count(WM_SPEECH_NOMATCH), 1);
+  EXPECT_EQ(m_window.Count(WM_SPEECH_RESULT), 0);
+}
+
+TEST_F(BoardEngineTest, WordScoresSingleOutAReplacedWord) {
+  struct Case {
+    unsigned caption;
+    std::string spoken;
+    size_t replaced;
+  } cases[] = {
+      {1, "the dragon is sleeping in the house", 6},
+      {3, "my father told me a lie", 5},
+  };
+  std::string list;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    list += (i ? ";" : "") + WriteWav("replaced" + std::to_string(i) + ".wav", Spoken(cases[i].spoken));
+  auto engine = Engine(list);
+  for (const auto& c : cases) {
+    m_window.m_messages.clear();
+    ASSERT_EQ(engine->ActivateStartSentence(c.caption, 500, 0), 1);
+    ASSERT_TRUE(WaitForResult());
+    WORD_SCORE_INFO info;
+    ASSERT_EQ(engine->GetWordScoreInfo(&info), 1) << c.spoken;
+    ASSERT_GT(info.nCount, c.replaced);
+    size_t lowest = 0;
+    for (size_t i = 1; i < info.nCount; ++i)
+      if (info.nScore[i] < info.nScore[lowest]) lowest = i;
+    EXPECT_EQ(lowest, c.replaced) << c.spoken << ": lowest is " << info.szWord[lowest];
+    engine->AllStop(0);
+  }
+}
+
+TEST_F(BoardEngineTest, CommandPhraseIsFound) {
+  auto engine = Engine(WriteWav("command.wav", Spoken("next scene")));
+  ASSERT_EQ(engine->CNCStart(1), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_RESULT) > 0; }));
+  EXPECT_EQ(m_window.Last(WM_SPEECH_RESULT)->text, "next scene");
+  EXPECT_GE(m_window.Last(WM_SPEECH_RESULT)->w, 4000u);  // the default iCncConf
+  // AllStop(2) of the film screens leaves commands listening; CNCStop ends them.
+  EXPECT_EQ(engine->AllStop(2), 1);
+  EXPECT_EQ(engine->CNCStop(), 1);
+}
+
+TEST_F(BoardEngineTest, AllStopWhileListeningPostsNothingAfterwards) {
+  // A real-time learner who talks for long, so that listening is surely in progress.
+  std::vector<int16_t> talk = Spoken("where are you going tonight my friend, tell me where");
+  auto engine = Engine(WriteWav("long.wav", talk), /*realtime=*/true);
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_LEVEL) >= 40; }, 10));
+  engine->AllStop(0);
+  QCoreApplication::processEvents();  // what was queued before the stop
+  size_t seen = m_window.m_messages.size();
+  WaitFor([] { return false; }, 1.5);
+  EXPECT_EQ(m_window.m_messages.size(), seen);
+  EXPECT_EQ(m_window.Count(WM_SPEECH_RESULT) + m_window.Count(WM_SPEECH_NOMATCH), 0);
+}
+
+TEST_F(BoardEngineTest, ReplayPostsWomDoneAndCurvesFollowTheRecording) {
+  auto engine = Engine(WriteWav("replay.wav", Spoken(SENTENCES[0])));
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  ASSERT_TRUE(WaitForResult());
+  unsigned long bytes = engine->AsrUpdatePcmFileSize();
+  EXPECT_GT(bytes, 16000u);
+  std::ifstream asr(m_asr, std::ios::binary | std::ios::ate);
+  EXPECT_EQ((unsigned long)asr.tellg(), bytes);
+
+  PCM_MAG_INFO learner;
+  ASSERT_EQ(engine->SetAsrMagnitude(&learner), 1);
+  EXPECT_EQ(learner.nCount, bytes / 2 / 160);
+  EXPECT_GT(learner.fMax, 100.0f);
+  FreePcmMagInfo(&learner);
+  PCM_MAG_INFO model;
+  ASSERT_EQ(engine->SetTtsMagnitude(SENTENCES[0], &model), 1);
+  EXPECT_GT(model.nCount, 50u);
+  FreePcmMagInfo(&model);
+
+  engine->AllStop(0);
+  m_window.m_messages.clear();
+  ASSERT_EQ(engine->AsrResPlay(), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(tv::MM_WOM_DONE) > 0; }));
+  EXPECT_EQ(m_window.Count(tv::MM_WOM_DONE), 1);
+
+  // After the recording is deleted there is nothing to replay.
+  engine->DeleteAsrLogFile();
+  EXPECT_FALSE(std::ifstream(m_asr).good());
+  EXPECT_EQ(engine->AsrResPlay(), 0);
+}
+
+TEST_F(BoardEngineTest, InitializeFailsWithoutGrammarOrDevices) {
+  std::string damaged = TempDir() + "/damaged.grm";
+  std::ofstream(damaged) << "TALVENOR-GRAMMAR 1\ncount 1\n0\thello\nchecksum 00000000\n";
+  SpeechSettings s;
+  s.audio.input = "null";
+  s.audio.output = "null";
+  CBoardEngine engine(s);
+  EXPECT_EQ(engine.Initialize(&m_window, damaged.c_str(), "/tmp/a.pcm", "/tmp/t.pcm"), 0);
+  EXPECT_EQ(engine.Initialize(&m_window, "/nonexistent.grm", "/tmp/a.pcm", "/tmp/t.pcm"), 0);
+
+  struct Case {
+    const char* input;
+    const char* output;
+  } cases[] = {{"file:", "null"}, {"null", "nosuchbackend"}, {"nosuchbackend", "null"}};
+  for (const auto& c : cases) {
+    SpeechSettings bad;
+    bad.audio.input = c.input;
+    bad.audio.output = c.output;
+    CBoardEngine e(bad);
+    EXPECT_EQ(e.Initialize(&m_window, s_grammar.c_str(), "/tmp/a.pcm", "/tmp/t.pcm"), 0)
+        << c.input << " " << c.output;
+  }
+}
+
+}  // namespace
+}  // namespace tv::board

@@ -1,0 +1,129 @@
+// talvenor-speech: checks an installation's speech engine from the command line and
+// prints the messages the player's window would receive.
+//   talvenor-speech say TEXT
+//   talvenor-speech listen GRAMMAR INDEX [WAV]
+// The audio backends are those of the settings (docs/speech.md); a WAV given to listen
+// is used as the learner instead of the microphone.
+
+#include "board/board_engine.h"
+#include "board/grammar.h"
+#include "platform/winmsg.h"
+#include "speech/speech_messages.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class CPrinter : public QObject {
+ public:
+  CPrinter(bool listening, bool verbose) : m_listening(listening), m_verbose(verbose) {}
+  int m_exit = 1;
+
+ protected:
+  void customEvent(QEvent* e) override {
+    const tv::CWinMessageEvent* m = tv::AsWinMessage(e);
+    if (!m) return;
+    switch (m->Message()) {
+      case tv::WM_SPEECH_LEVEL:
+        if (m_verbose || !m_sawLevel)
+          std::printf("WM_SPEECH_LEVEL %ld\n", long(intptr_t(m->WParam())));
+        m_sawLevel = true;
+        break;
+      case tv::WM_SPEECH_RESULT:
+        std::printf("WM_SPEECH_RESULT %lu \"%s\" (score %lu)\n", (unsigned long)m->WParam(),
+                    reinterpret_cast<const char*>(m->LParam()),
+                    std::min<unsigned long>((unsigned long)m->WParam() / 70, 100));
+        Done(0);
+        break;
+      case tv::WM_SPEECH_NOMATCH:
+        std::printf("WM_SPEECH_NOMATCH\n");
+        Done(0);
+        break;
+      case tv::WM_TTS_DONE:
+        std::printf("WM_TTS_DONE %ld\n", long(m->LParam()));
+        if (!m_listening) Done(0);
+        break;
+      default:
+        std::printf("message 0x%X\n", m->Message());
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  void Done(int code) {
+    m_exit = code;
+    QCoreApplication::exit(code);
+  }
+  bool m_listening, m_verbose;
+  bool m_sawLevel = false;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: talvenor-speech say TEXT\n"
+               "       talvenor-speech listen GRAMMAR INDEX [WAV]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  std::string cmd = argv[1];
+  bool listen = cmd == "listen";
+  if (!(cmd == "say" && argc == 3) && !(listen && (argc == 4 || argc == 5))) return Usage();
+  if (listen && argc == 5) setenv("TALVENOR_SPEECH_INPUT", (std::string("file:") + argv[4]).c_str(), 1);
+  QCoreApplication app(argc, argv);
+  CPrinter printer(listen, std::getenv("TALVENOR_SPEECH_VERBOSE") != nullptr);
+
+  tv::board::SpeechSettings settings = tv::board::LoadSpeechSettings();
+  tv::board::CBoardEngine engine(settings);
+  std::string dir = "/tmp/talvenor-speech-" + std::to_string(getpid());
+  std::string grammar;
+  if (listen) {
+    grammar = argv[2];
+  } else {
+    // say needs no grammar of the user's; an empty one satisfies Initialize.
+    grammar = dir + ".grm";
+  }
+  std::string asr = dir + "-asr.pcm", tts = dir + "-tts.pcm";
+  if (!listen && !tv::board::SaveGrammarFile(grammar, {}, nullptr)) return 1;
+  int ok = engine.Initialize(&printer, grammar.c_str(), asr.c_str(), tts.c_str());
+  if (!listen) std::remove(grammar.c_str());
+  if (!ok) {
+    std::fprintf(stderr, "talvenor-speech: Initialize failed\n");
+    return 1;
+  }
+  std::printf("Initialize 1, TtsIsEnable %d\n", engine.TtsIsEnable());
+  if (listen) {
+    unsigned index = unsigned(std::strtoul(argv[3], nullptr, 10));
+    int r = engine.ActivateStartSentence(index, 500, 0);
+    std::printf("ActivateStartSentence %d\n", r);
+    if (!r) return 1;
+  } else {
+    int r = engine.TtsPlay(argv[2], 1);
+    std::printf("TtsPlay %d\n", r);
+    if (!r) return 1;
+  }
+  std::fflush(stdout);
+  int code = app.exec();
+  if (listen && code == 0) {
+    tv::WORD_SCORE_INFO words;
+    if (engine.GetWordScoreInfo(&words)) {
+      for (uint32_t i = 0; i < words.nCount; ++i)
+        std::printf("  word %s %d\n", words.szWord[i], words.nScore[i]);
+    }
+  }
+  engine.AllStop(0);
+  std::remove(asr.c_str());
+  std::remove(tts.c_str());
+  return code;
+}
