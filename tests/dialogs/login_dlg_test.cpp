@@ -379,6 +379,25 @@ TEST_F(LoginDialog, PointingHandOverTheButtons) {
   });
 }
 
+// The skin the build generates carries a login picture that holds every button.
+TEST_F(LoginDialog, OpensOnTheGeneratedSkin) {
+  const char* build = std::getenv("TALVENOR_BUILD_DIR");
+  std::string skin = build ? std::string(build) + "/skin/ani" : std::string();
+  if (skin.empty() || !std::filesystem::exists(skin + "/other/login.bmp"))
+    GTEST_SKIP() << "no generated skin in this build";
+  AddUsers({"Ara"});
+  int result = Run([&](CLoginDlg& d) {
+    for (const tv::HitRect& r : CLoginDlg::LoginHitRects()) {
+      EXPECT_LE(r.right, d.width());
+      EXPECT_LE(r.bottom, d.height());
+    }
+    EXPECT_EQ(Entries(d), QStringList{"Ara"});
+    ClickArea(d, CLoginDlg::HIT_CANCEL);
+  }, skin);
+  EXPECT_EQ(result, tv::IDCANCEL);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(LoginDialog, SetUserListRefusesNull) {
   CLoginDlg dialog(nullptr, m_skin.Path());
   EXPECT_FALSE(dialog.SetUserList(nullptr));
