@@ -73,7 +73,7 @@ bool CaptionByteSource::Available() {
   return Refill() && m_pos != m_end;
 }
 
-long CaptionByteSource::Read(void* dst, size_t n) {
+long CaptionByteSource::ReadSlow(void* dst, size_t n) {
   auto* out = static_cast<uint8_t*>(dst);
   size_t got = 0;
   while (got < n && Available()) {
@@ -96,6 +96,20 @@ long CaptionByteSource::ReadAppend(std::string& out, size_t n) {
   }
   if (got == 0 && n > 0 && m_bFailed) return -1;
   return long(got);
+}
+
+long CaptionByteSource::ReadText(std::string& out, size_t n) {
+  if (size_t(m_end - m_pos) >= n) {
+    const void* nul = std::memchr(m_pos, 0, n);
+    size_t keep = nul ? size_t(static_cast<const uint8_t*>(nul) - m_pos) : n;
+    out.assign(reinterpret_cast<const char*>(m_pos), keep);
+    m_pos += n;
+    return long(n);
+  }
+  long got = ReadAppend(out, n);
+  size_t nul = out.find('\0');
+  if (nul != std::string::npos) out.resize(nul);
+  return got;
 }
 
 MemoryByteSource::MemoryByteSource(std::string_view bytes) {
@@ -202,9 +216,7 @@ class CaptionStreamReader {
     uint32_t length = uint32_t(ReadI32());
     std::string text;
     if (length == 0) return text;
-    m_source.ReadAppend(text, length);
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
+    m_source.ReadText(text, length);
     size_t cr = text.find('\r');
     if (cr != std::string::npos) text.erase(cr, 1);
     return text;
@@ -260,7 +272,10 @@ class CaptionStreamReader {
     m_nUnit = kind;
     m_nAllocKind = kind;
     switch (kind) {
-      case CK_CAPTION: m_caption.emplace(); break;
+      case CK_CAPTION:
+        m_caption.emplace();
+        m_caption->Texts.reserve(2);  // English and Korean
+        break;
       case CK_ROLEPLAY:
         m_rolePlay.emplace();
         if (m_bRoleNaming) {

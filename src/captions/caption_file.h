@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -124,10 +125,20 @@ class CaptionByteSource {
   CaptionByteSource(const CaptionByteSource&) = delete;
   CaptionByteSource& operator=(const CaptionByteSource&) = delete;
 
-  long Read(void* dst, size_t n);
+  long Read(void* dst, size_t n) {
+    // Tags and numbers are nearly always inside the window.
+    if (size_t(m_end - m_pos) >= n) {
+      std::memcpy(dst, m_pos, n);
+      m_pos += n;
+      return long(n);
+    }
+    return ReadSlow(dst, n);
+  }
   // Appends up to n bytes to out, growing it only by bytes that exist; returns the
   // count appended or -1 as Read.
   long ReadAppend(std::string& out, size_t n);
+  // Reads n bytes into out (replacing it) and keeps them up to the first NUL.
+  long ReadText(std::string& out, size_t n);
 
  protected:
   CaptionByteSource() = default;
@@ -143,6 +154,7 @@ class CaptionByteSource {
 
  private:
   bool Available();  // true when the window holds a byte (refilling when empty)
+  long ReadSlow(void* dst, size_t n);
   const uint8_t* m_pos = nullptr;
   const uint8_t* m_end = nullptr;
 };
