@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "dialogs/dialog_result.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 
@@ -83,6 +84,8 @@ int CSkinnedDialog::DoModal() {
     move(screen->geometry().center() - rect().center());
   return exec();
 }
+
+void CSkinnedDialog::reject() { done(IDCANCEL); }
 
 void CSkinnedDialog::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -46,6 +46,9 @@ class CSkinnedDialog : public QDialog {
   // The left button was released over hit rectangle `index` (the first that holds it).
   virtual void OnHit(int index) = 0;
 
+  // Escape and closing the window end the dialog as its cancel would.
+  void reject() override;
+
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

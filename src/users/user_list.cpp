@@ -131,7 +131,7 @@ bool CUserList::PrepareScores(const ScoreFilm* film) {
 }
 
 std::string CUserList::GetScoreFilePath() const {
-  if (!HasCurrentUser()) return std::string();
+  if (!HasCurrentUser() || m_score.ScoreKeyText.empty()) return std::string();
   return FolderFile(ScoreFileName(m_nCurrentUser, m_score.ScoreKeyText));
 }
 
@@ -248,7 +248,8 @@ bool CUserList::FinishLogin(const ScoreFilm* film) {
   SaveUserList();
   ResetProfile();
   if (!HasCurrentUser()) return false;
-  PrepareScores(film);
+  // The previous learner's marks must not pass to this one.
+  if (!PrepareScores(film)) m_score = ScoreRecord();
   LoadScores();
   return true;
 }

@@ -57,6 +57,7 @@ class CUserList {
     ScoreFilm film = ScoreFilmOf(*model);
     return PrepareScores(&film);
   }
+  // Both fail while no record is prepared (no current film at log-in).
   bool LoadScores();
   bool SaveScores() const;
   int32_t RecordScore(int mode, int32_t caption, int32_t score);
@@ -68,7 +69,7 @@ class CUserList {
     return GetModeStatistics(mode, &film, practiceOnly);
   }
   const ScoreRecord& GetScoreRecord() const { return m_score; }
-  // The current user's score file, resolved; empty without a current user.
+  // The current user's score file, resolved; empty without a current user or a record.
   std::string GetScoreFilePath() const;
 
   // --- the profile
@@ -82,11 +83,16 @@ class CUserList {
   // This subsystem's share of the player's state save: the score file and the profile
   // of a logged-in user. The caller has put the screens' positions into the profile.
   bool SaveState(uint32_t movieId) const;
+  template <ScoreFilmSource Model>
+  bool SaveState(const Model* model) const {
+    return SaveState(model ? static_cast<uint32_t>(model->GetMovieId()) : 0u);
+  }
 
   // The log-in command around the login dialog, without the screens. BeginLogin runs
   // before the dialog is shown; FinishLogin after it ended with OK: it saves the list,
   // resets the profile and, when someone is logged in now, prepares and loads their
-  // record for the film. True when a user is logged in afterwards.
+  // record for the film. True when a user is logged in afterwards. Without a usable
+  // film the record is emptied rather than left to the previous learner.
   void BeginLogin() const;
   bool FinishLogin(const ScoreFilm* film);
   template <ScoreFilmSource Model>

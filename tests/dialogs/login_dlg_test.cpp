@@ -361,6 +361,16 @@ TEST_F(LoginDialog, RectanglesAreTestedExactlyOnRelease) {
   EXPECT_EQ(result, tv::IDCANCEL);
 }
 
+TEST_F(LoginDialog, EscapeCancels) {
+  EXPECT_EQ(Run([&](CLoginDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }), tv::IDCANCEL);
+  int result = Run([&](CLoginDlg& d) {
+    Type(d, "Ara");
+    QTest::keyClick(d.NameEdit(), Qt::Key_Return);  // no default button: nothing happens
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(m_users.HasCurrentUser());
+}
+
 TEST_F(LoginDialog, PointingHandOverTheButtons) {
   Run([&](CLoginDlg& d) {
     auto moveTo = [&](QPoint p) {

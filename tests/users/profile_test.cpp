@@ -178,3 +178,26 @@ TEST_F(Profile, LoginCycle) {
   ASSERT_TRUE(reread.LoadUserList());
   EXPECT_EQ(reread.FindUser("Bo"), 1);
 }
+
+TEST_F(Profile, LoginWithoutAFilmLeavesNoRecordOfThePreviousLearner) {
+  ASSERT_TRUE(m_list.AddUser("Ara"));
+  ASSERT_TRUE(m_list.AddUser("Bo"));
+  ASSERT_TRUE(m_list.SelectUser("Ara"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  m_list.RecordScore(tv::SCORE_MODE_ROLE, 0, 100);
+
+  m_list.BeginLogin();
+  ASSERT_TRUE(m_list.SelectUser("Bo"));
+  FakeCaptions broken = m_film;
+  broken.slotCount = -7;  // a caption file no record can be made for
+  ASSERT_TRUE(m_list.FinishLogin(&broken));
+  EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0);
+  EXPECT_TRUE(m_list.GetScoreRecord().RoleDone.empty());
+  EXPECT_FALSE(m_list.SaveScores()) << "no record, no file";
+  EXPECT_FALSE(std::filesystem::exists(m_users / "010000.usr"));
+  // No caption model at all: the same.
+  ASSERT_TRUE(m_list.SelectUser("Ara"));
+  EXPECT_TRUE(m_list.FinishLogin(static_cast<const FakeCaptions*>(nullptr)));
+  EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0);
+  EXPECT_FALSE(m_list.SaveScores());
+}
