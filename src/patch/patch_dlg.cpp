@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "patch/about_dlg.h"
@@ -44,8 +45,8 @@ CTalvenor_Ani_PatchDlg::CTalvenor_Ani_PatchDlg(std::string moduleFile, QWidget* 
   m_status->setObjectName(QStringLiteral("1000"));
   m_status->setTextFormat(Qt::PlainText);
   m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_status->setWordWrap(true);
   m_status->setGeometry(du.Rect(27, 14, 206, 8));
+  m_statusWidth = m_status->width();
 
   m_sysMenu = new QMenu(this);
   QAction* close = m_sysMenu->addAction(QStringLiteral("닫기(&C)"));
@@ -134,6 +135,11 @@ void CTalvenor_Ani_PatchDlg::OnTimer(int id) {
 
 void CTalvenor_Ani_PatchDlg::SetStatus(const QString& text) {
   m_status->setText(text);
+  // The completion text is wider than its control in a 9-point face and would lose its
+  // end ("완료되었습니다 ..."); let the control grow to the right, inside the window.
+  int needed = m_status->fontMetrics().horizontalAdvance(text) + 1;
+  int room = width() - m_status->x();
+  m_status->resize(std::max(m_statusWidth, std::min(needed, room)), m_status->height());
   LogLine("text", text);
 }
 

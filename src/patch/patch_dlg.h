@@ -56,6 +56,7 @@ class CTalvenor_Ani_PatchDlg : public QDialog {
   std::string m_strPath;       // installation folder from the registry
   std::string m_moduleFile;
   QLabel* m_status;
+  int m_statusWidth = 0;  // the control's width in the template
   QMenu* m_sysMenu;
   bool m_initDone = false;
   QElapsedTimer m_sinceOpen;

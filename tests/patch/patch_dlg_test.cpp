@@ -119,6 +119,7 @@ TEST_F(PatchDialog, TemplateCaptionFontAndLayout) {
 TEST_F(PatchDialog, TheChainRunsAtItsPeriodsAndEnterOrEscapeChangeNothing) {
   SetProgramPath(tv::RegHive::CurrentUser, Inst());
   CTalvenor_Ani_PatchDlg dlg(ModuleFile());
+  const QRect layout = CDialogUnits::FromFont(dlg.font()).Rect(27, 14, 206, 8);
   struct Seen {
     qint64 ms;
     QString text;
@@ -128,7 +129,15 @@ TEST_F(PatchDialog, TheChainRunsAtItsPeriodsAndEnterOrEscapeChangeNothing) {
   QTimer watch;
   watch.setInterval(5);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (seen.empty() || seen.back().text != dlg.StatusText()) seen.push_back({clock.elapsed(), dlg.StatusText()});
+    if (seen.empty() || seen.back().text != dlg.StatusText()) {
+      seen.push_back({clock.elapsed(), dlg.StatusText()});
+      // Every text is shown whole, on the template's line.
+      QLabel* label = dlg.StatusControl();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+      EXPECT_LE(label->geometry().right(), dlg.width());
+      EXPECT_EQ(label->height(), layout.height());
+      EXPECT_EQ(label->pos(), layout.topLeft());
+    }
   });
   // Enter and Escape in every phase of the run, before and after each step.
   QTimer keys;
@@ -137,6 +146,10 @@ TEST_F(PatchDialog, TheChainRunsAtItsPeriodsAndEnterOrEscapeChangeNothing) {
   QObject::connect(&keys, &QTimer::timeout, [&] {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(&dlg, key);
     ++pressed;
+  });
+  QTimer::singleShot(4250, &dlg, [&] {
+    if (const char* dir = std::getenv("TALVENOR_PATCH_SHOTS"))
+      dlg.grab().save(QString(dir) + "/patch-done.png");
   });
   clock.start();
   watch.start();
