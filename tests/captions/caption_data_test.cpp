@@ -151,6 +151,24 @@ TEST_F(CaptionModelTest, FindCaptionAtMatchesTheWalkOnUnorderedStarts) {
   }
 }
 
+// Long enough that fields and texts straddle the file reader's buffer.
+TEST_F(CaptionModelTest, LongFileReadsWhole) {
+  CaptionFileContent c;
+  for (int i = 0; i < 6000; ++i) {
+    std::string en(size_t(i % 97), char('a' + i % 26));
+    c.Captions.push_back({-1, i * 2.0, i * 2.0 + 1.5, {en + "\r\n", "\xC7\xD1 " + std::to_string(i)}});
+  }
+  CCaptionData model;
+  model.Load(Write("long.c42", c));
+  ASSERT_EQ(model.GetCaptionCount(), 6000);
+  for (int32_t i = 0; i < 6000; ++i) {
+    ASSERT_EQ(model.GetCaption(i).Start, i * 2.0) << i;
+    ASSERT_EQ(model.GetCaption(i).End, i * 2.0 + 1.5) << i;
+    ASSERT_EQ(model.GetCaptionText(i, 0), c.Captions[size_t(i)].Texts[0].substr(0, size_t(i % 97)) + "\n") << i;
+    ASSERT_EQ(model.GetCaptionText(i, 1), c.Captions[size_t(i)].Texts[1]) << i;
+  }
+}
+
 TEST_F(CaptionModelTest, SecondFileThatCannotBeOpenedLeavesTheFirst) {
   CaptionFileContent first = WithStarts({1, 4, 9});
   first.Title = "First";

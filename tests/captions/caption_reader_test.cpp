@@ -26,6 +26,8 @@ struct StringCase {
   std::string text;
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
+
 class CaptionStringTest : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(CaptionStringTest, KeepsTextUpToNulWithoutFirstCarriageReturn) {
@@ -62,6 +64,8 @@ struct StreamCase {
   std::function<std::string()> bytes;
   std::function<void(const CaptionLists&, const CaptionReaderCarry&)> check;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptionStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
