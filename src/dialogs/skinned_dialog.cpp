@@ -47,11 +47,10 @@ const QCursor& HandCursor() {
 }
 
 QRect DialogUnitsToPixels(int x, int y, int width, int height) {
-  // Base units of the 9 pt dialog font at 96 dpi: 6 x 12 pixels, so one horizontal unit
-  // is 6 / 4 and one vertical unit 12 / 8 pixels.
-  auto h = [](int v) { return (v * 6 + 2) / 4; };
-  auto v = [](int u) { return (u * 12 + 4) / 8; };
-  return QRect(h(x), v(y), h(width), v(height));
+  // Base units of the dialogs' 9 pt font, the same the skin's pictures are drawn with
+  // (resources/skin/ani.json "dialogUnits"): 7 x 12 pixels per 4 x 8 units.
+  constexpr int BASE_X = 7, BASE_Y = 12;
+  return QRect(x * BASE_X / 4, y * BASE_Y / 8, width * BASE_X / 4, height * BASE_Y / 8);
 }
 
 CSkinnedDialog::CSkinnedDialog(QWidget* parent, std::string aniSkinPath, std::string pictureName,
