@@ -143,7 +143,7 @@ class Painter {
 
   // A push button face in one of three looks: 0 normal, 1 mouse over, 2 pressed.
   void Button(const QRect& r, const QString& label, const std::string& icon, int look, int px,
-              const std::string& style) {
+              const std::string& style, const QString& sub = QString()) {
     const bool tile = style == "tile";
     const qreal radius = tile ? 14 : std::min(8, r.height() / 2);
     QRectF box = QRectF(r).adjusted(1, 1, -1, -1);
@@ -171,13 +171,23 @@ class Painter {
 
     QRectF content = box.adjusted(6, 2, -6, -2);
     if (tile) {
-      const qreal s = std::min(content.width(), content.height()) * 0.42;
-      QRectF iconBox(content.center().x() - s / 2, content.top() + content.height() * 0.16, s, s);
+      // Icon, label and an optional line of description, centred as one block.
+      const qreal s = std::min(content.width(), content.height()) * 0.36;
+      const qreal labelH = px * 1.4;
+      const qreal subH = sub.isEmpty() ? 0 : 8 + 2 * 12 * 1.45;
+      qreal y = content.center().y() - (s + 12 + labelH + subH) / 2;
+      QRectF iconBox(content.center().x() - s / 2, y, s, s);
       Icon(iconBox, icon, look == 2 ? m_pal.header : m_pal.accent);
-      QRectF textBox(content.left(), iconBox.bottom() + 8, content.width(), content.bottom() - iconBox.bottom() - 8);
+      y += s + 12;
       m_p.setFont(Font(px, true));
       m_p.setPen(fg);
-      m_p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+      m_p.drawText(QRectF(content.left(), y, content.width(), labelH), Qt::AlignHCenter | Qt::AlignVCenter, label);
+      y += labelH + 8;
+      if (!sub.isEmpty()) {
+        m_p.setFont(Font(12, false));
+        m_p.setPen(look == 2 ? m_pal.header : m_pal.textDim);
+        m_p.drawText(QRectF(content.left() + 4, y, content.width() - 8, subH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, sub);
+      }
       return;
     }
     m_p.setFont(Font(px, true));
@@ -454,7 +464,7 @@ void DrawControl(Painter& p, tv::SkinKind kind, const json& c, int look) {
   switch (kind) {
     case tv::SkinKind::Button:
       p.Button(r, QString::fromStdString(c.at("label")), c.value("icon", ""), look, c.value("size", 13),
-               style.empty() ? "normal" : style);
+               style.empty() ? "normal" : style, QString::fromStdString(c.value("sub", "")));
       break;
     case tv::SkinKind::Slider:
       p.Slider(r, look);
