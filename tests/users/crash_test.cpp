@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -45,13 +46,22 @@ void Build(CUserList& list, int g) {
   for (int32_t i = 0; i < g % 97; ++i) list.RecordScore(tv::SCORE_MODE_ROLE, 0, 50);
 }
 
-[[noreturn]] void SaveForever(const std::string& folder, int firstGeneration) {
+// Saves generation after generation, telling the parent through `done` after each.
+[[noreturn]] void SaveForever(const std::string& folder, int firstGeneration, int done) {
   CUserList list;
   list.SetUserFolder(folder);
   for (int g = firstGeneration;; ++g) {
     Build(list, g);
     if (!list.SaveUserList() || !list.SaveScores()) _exit(3);
+    char byte = 1;
+    if (write(done, &byte, 1) != 1) _exit(4);
   }
+}
+
+long long NowMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
 // The generation both files agree with, or -1 when a file is damaged.
@@ -94,31 +104,53 @@ int CheckedGenerationOfScores(const std::string& folder) {
 
 TEST(CrashSafety, KilledWhileSavingLeavesWholeFiles) {
   TempDir dir;
+  // One save cycle, timed here, sets the range of the kill moments, so that they fall
+  // inside saves on a fast machine and a slow one alike.
+  long long cycle;
   {
     CUserList list;
     list.SetUserFolder(dir.Path());
+    long long start = NowMicroseconds();
     Build(list, 0);
     ASSERT_TRUE(list.SaveUserList());
     ASSERT_TRUE(list.SaveScores());
+    cycle = std::max(NowMicroseconds() - start, 100LL);
   }
   std::mt19937 random(12345);
-  int generationsSeen = 0;
+  int newerSeen = 0, roundsAfterASave = 0;
   for (int round = 0; round < 60; ++round) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) SaveForever(dir.Path(), round * 1000 + 1);
-    timespec wait{0, long(std::uniform_int_distribution<int>(200, 15000)(random)) * 1000};
+    if (child == 0) {
+      close(pipeFds[0]);
+      SaveForever(dir.Path(), round * 1000 + 1, pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    // Let the child finish 0, 1 or 2 saves, then kill it somewhere in the next one.
+    int saves = std::uniform_int_distribution<int>(0, 2)(random);
+    for (int i = 0; i < saves; ++i) {
+      char byte;
+      ASSERT_EQ(read(pipeFds[0], &byte, 1), 1) << "the child failed to save";
+    }
+    long long delay = std::uniform_int_distribution<long long>(0, cycle * 3 / 2)(random);
+    timespec wait{time_t(delay / 1000000), long(delay % 1000000) * 1000};
     nanosleep(&wait, nullptr);
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
 
     int listGeneration = CheckedGenerationOfList(dir.Path());
     ASSERT_GE(listGeneration, 0) << "user list damaged in round " << round;
     ASSERT_GE(CheckedGenerationOfScores(dir.Path()), 0) << "score file damaged in round " << round;
-    if (listGeneration != 0) ++generationsSeen;
+    if (saves > 0) {
+      ++roundsAfterASave;
+      if (listGeneration > round * 1000) ++newerSeen;
+    }
   }
-  // The kills must have hit a child that was saving, not only one still starting.
-  EXPECT_GT(generationsSeen, 10);
+  // A completed save is never lost to a later killed one.
+  EXPECT_EQ(newerSeen, roundsAfterASave);
 }
