@@ -13,6 +13,16 @@
 #include "skin/bmp_writer.h"
 #include "skin/dib.h"
 
+// Fontconfig keeps its caches until exit; LeakSanitizer builds would report them.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace skintest {
 
 inline QApplication& App() {
