@@ -112,6 +112,14 @@ bool CSkin::LoadScreens(const std::string& skinFolder, const std::function<QWidg
   return true;
 }
 
+bool CSkin::LoadSkin(const std::string& skinFolder, const std::function<QWidget*(int)>& placedWindow,
+                     const std::function<CSkinStatic*(int)>& control, CDib& scoreUp, CDib& scoreDown) {
+  if (!LoadScreens(skinFolder, placedWindow, control)) return false;
+  const std::string pron = JoinPath(skinFolder, GetScreenFolder(SCREEN_PRON));
+  if (!scoreUp.Load(JoinPath(pron, "score_up.bmp"))) return false;
+  return scoreDown.Load(JoinPath(pron, "score_down.bmp"));
+}
+
 void CSkin::ApplyLayout(SkinScreen& screen) {
   const QSize s = ScreenSize();
   const int64_t W = s.width(), H = s.height();

@@ -67,6 +67,12 @@ class CSkin {
   bool LoadScreens(const std::string& skinFolder, const std::function<QWidget*(int)>& placedWindow,
                    const std::function<CSkinStatic*(int)>& control);
 
+  // The whole skin as the main window loads it: every screen (LoadScreens), then
+  // "pron/score_up.bmp" and "pron/score_down.bmp" into the word-score graph's two
+  // pictures. False at the first failure; a missing score picture fails the skin.
+  bool LoadSkin(const std::string& skinFolder, const std::function<QWidget*(int)>& placedWindow,
+                const std::function<CSkinStatic*(int)>& control, CDib& scoreUp, CDib& scoreDown);
+
   SkinScreen* GetScreen(int code);
   static std::string GetScreenFolder(int code);
   SkinScreen* GetCurrentScreen() { return GetScreen(CurrentScreenCode()); }

@@ -292,6 +292,20 @@ TEST_F(SkinFixture, MissingPicturesDoNotFailTheScreen) {
   EXPECT_FALSE(m_skin.GetScreen(60)->main.IsLoaded());
 }
 
+TEST_F(SkinFixture, ScorePicturesAreNeeded) {
+  auto windows = [&](int id) { return m_dialog.Window(id); };
+  auto controls = [&](int id) { return m_dialog.Control(id); };
+  tv::CDib up, down;
+  EXPECT_FALSE(m_skin.LoadSkin(m_folder.Path(), windows, controls, up, down));  // none yet
+  Write(m_folder.Path() + "/pron/score_up.bmp", skintest::SolidBmp(24, 86, 0xFFFFFF));
+  EXPECT_FALSE(m_skin.LoadSkin(m_folder.Path(), windows, controls, up, down));
+  Write(m_folder.Path() + "/pron/score_down.bmp", skintest::SolidBmp(24, 86, 0xFF8800));
+  EXPECT_TRUE(m_skin.LoadSkin(m_folder.Path(), windows, controls, up, down));
+  EXPECT_EQ(down.GetSize(), QSize(24, 86));
+  m_folder.WriteIni(tv::SCREEN_SCORE, "1 2 3");
+  EXPECT_FALSE(m_skin.LoadSkin(m_folder.Path(), windows, controls, up, down));
+}
+
 TEST_F(SkinFixture, UnknownControlFailsTheSkin) {
   EXPECT_FALSE(m_skin.LoadScreens(
       m_folder.Path(), [&](int id) { return m_dialog.Window(id); },
