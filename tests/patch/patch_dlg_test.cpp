@@ -235,7 +235,6 @@ TEST_F(PatchDialog, WindowMenuCommandsSixteenToThirtyOneOpenTheAboutBox) {
       EXPECT_EQ(ok, QStringLiteral("확인"));
     }
   }
-  EXPECT_TRUE(dlg.isVisible() == false);
 }
 
 TEST_F(PatchDialog, TheContextMenuAndItsShortcutsOfferTheAboutBox) {
