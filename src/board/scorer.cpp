@@ -17,6 +17,9 @@ namespace {
 // right sentences sit near 0 per frame, wrong ones far below.
 constexpr double GOP_GOOD = -5.0;   // at or above: 100
 constexpr double GOP_BAD = -65.0;   // at or below: 0
+// Single words vary more than sentences; a wider range keeps badly said words apart
+// instead of all at 0.
+constexpr double WORD_GOP_BAD = -160.0;
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -84,6 +87,11 @@ std::string Jsgf(const std::vector<std::string>& alternatives) {
 
 int GopToMeasure(double gop) {
   double m = 100.0 * (gop - GOP_BAD) / (GOP_GOOD - GOP_BAD);
+  return int(std::lround(std::clamp(m, 0.0, 100.0)));
+}
+
+int WordGopToScore(double gop) {
+  double m = 100.0 * (gop - WORD_GOP_BAD) / (GOP_GOOD - WORD_GOP_BAD);
   return int(std::lround(std::clamp(m, 0.0, 100.0)));
 }
 
@@ -182,28 +190,69 @@ UtteranceScore CScorer::End() {
   int frames = result.frames;
   std::vector<double> f = PerFrame(forcedSegs, frames);
   std::vector<double> l = PerFrame(loopSegs, frames);
-  double sum = 0;
-  int count = 0;
-  for (const auto& s : forcedSegs) {
-    if (IsFiller(s.word)) continue;
+  // A wrongly said word is often squeezed by the forced search and the audio it does
+  // not fit is taken by the silence or filler beside it. So each filler's shortfall
+  // against the loop is charged to the neighbouring word that fits worse on its own
+  // frames (the one at either end when there is only one); the word's own frames stay
+  // the divisor.
+  std::vector<int> segWord(forcedSegs.size(), -1);
+  for (size_t i = 0; i < forcedSegs.size(); ++i) {
+    if (IsFiller(forcedSegs[i].word)) continue;
+    segWord[i] = int(result.words.size());
     WordScore w;
-    w.word = s.word;
-    w.firstFrame = std::max(0, s.sf);
-    w.lastFrame = std::min(frames - 1, s.ef);
-    double d = 0;
-    for (int k = w.firstFrame; k <= w.lastFrame; ++k) d += f[size_t(k)] - l[size_t(k)];
-    int n = std::max(1, w.lastFrame - w.firstFrame + 1);
-    w.gop = d / n;
-    w.score = GopToMeasure(w.gop);
-    sum += d;
-    count += n;
-    if (!result.text.empty()) result.text += ' ';
-    result.text += w.word;
+    w.word = forcedSegs[i].word;
+    w.firstFrame = std::max(0, forcedSegs[i].sf);
+    w.lastFrame = std::min(frames - 1, forcedSegs[i].ef);
     result.words.push_back(w);
   }
   if (result.words.empty()) return result;
+  std::vector<double> deficit(result.words.size(), 0.0);
+  std::vector<double> fillerDeficit(forcedSegs.size(), 0.0);
+  double sum = 0;
+  int count = 0;
+  for (size_t i = 0; i < forcedSegs.size(); ++i) {
+    int a = std::max(0, forcedSegs[i].sf), b = std::min(frames - 1, forcedSegs[i].ef);
+    double d = 0;
+    for (int k = a; k <= b; ++k) d += f[size_t(k)] - l[size_t(k)];
+    if (segWord[i] >= 0) {
+      deficit[size_t(segWord[i])] += d;
+      sum += d;
+      count += std::max(0, b - a + 1);
+    } else {
+      fillerDeficit[i] = d;
+    }
+  }
+  auto ownGop = [&](int w) {
+    const WordScore& ws = result.words[size_t(w)];
+    return deficit[size_t(w)] / std::max(1, ws.lastFrame - ws.firstFrame + 1);
+  };
+  std::vector<double> charged(result.words.size(), 0.0);
+  for (size_t i = 0; i < forcedSegs.size(); ++i) {
+    if (segWord[i] >= 0) continue;
+    int prev = -1, next = -1;
+    for (size_t j = i; j-- > 0;)
+      if (segWord[j] >= 0) {
+        prev = segWord[j];
+        break;
+      }
+    for (size_t j = i + 1; j < forcedSegs.size(); ++j)
+      if (segWord[j] >= 0) {
+        next = segWord[j];
+        break;
+      }
+    int to = prev < 0 ? next : next < 0 ? prev : (ownGop(prev) < ownGop(next) ? prev : next);
+    if (to >= 0) charged[size_t(to)] += fillerDeficit[i];
+  }
+  for (size_t w = 0; w < deficit.size(); ++w) deficit[w] += charged[w];
+  for (size_t w = 0; w < result.words.size(); ++w) {
+    WordScore& ws = result.words[w];
+    ws.gop = deficit[w] / std::max(1, ws.lastFrame - ws.firstFrame + 1);
+    ws.score = WordGopToScore(ws.gop);
+    if (!result.text.empty()) result.text += ' ';
+    result.text += ws.word;
+  }
   result.matched = true;
-  result.gop = sum / count;
+  result.gop = sum / std::max(1, count);
   result.measure = GopToMeasure(result.gop);
   return result;
 }

@@ -37,8 +37,9 @@ struct UtteranceScore {
   int frames = 0;
 };
 
-// GOP per frame to 0..100.
+// GOP per frame to 0..100: of an utterance, and of one word.
 int GopToMeasure(double gop);
+int WordGopToScore(double gop);
 
 class CScorer {
  public:

@@ -78,8 +78,14 @@ bool Synthesize(const std::string& utf8, const SynthVoice& voice, std::vector<in
   std::lock_guard<std::mutex> lock(g_espeakMutex);
   if (!EnsureInit(error)) return false;
   if (espeak_SetVoiceByName(voice.name.c_str()) != EE_OK) {
-    if (error) *error = "unknown espeak-ng voice \"" + voice.name + "\"";
-    return false;
+    // Not a voice file name: take it as a language ("en-gb"), without the variant.
+    std::string language = voice.name.substr(0, voice.name.find('+'));
+    espeak_VOICE wanted{};
+    wanted.languages = language.c_str();
+    if (language.empty() || espeak_SetVoiceByProperties(&wanted) != EE_OK) {
+      if (error) *error = "unknown espeak-ng voice \"" + voice.name + "\"";
+      return false;
+    }
   }
   espeak_SetParameter(espeakRATE, voice.rate, 0);
   if (voice.pitch >= 0) espeak_SetParameter(espeakPITCH, voice.pitch, 0);
