@@ -3,44 +3,44 @@
 #include <QPainter>
 #include <QString>
 
-#include <cstring>
 
 namespace tv {
 
 bool CDib::Load(const std::string& path) {
   Clear();
-  return m_data.Load(path) && Decode();
+  CDibData data;
+  return data.Load(path) && Decode(data);
 }
 
 bool CDib::Load(const QString& path) { return Load(std::string(path.toLocal8Bit().constData())); }
 
 bool CDib::LoadFromBytes(std::string_view file) {
   Clear();
-  return m_data.LoadFromBytes(file) && Decode();
+  CDibData data;
+  return data.LoadFromBytes(file) && Decode(data);
 }
 
-bool CDib::Decode() {
-  const std::vector<uint32_t> argb = m_data.ToArgb32();
-  QImage img(m_data.PaddedWidth(), m_data.Height(), QImage::Format_RGB32);
-  if (img.isNull()) {
-    m_data.Clear();
+bool CDib::Decode(const CDibData& data) {
+  // Straight into the image's rows: one copy of the picture, no intermediate buffer.
+  QImage img(data.PaddedWidth(), data.Height(), QImage::Format_RGB32);
+  if (img.isNull() || img.bytesPerLine() % 4 != 0 ||
+      !data.ToArgb32(reinterpret_cast<uint32_t*>(img.bits()), size_t(img.bytesPerLine() / 4)))
     return false;
-  }
-  const size_t w = size_t(m_data.PaddedWidth());
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(img.scanLine(y), argb.data() + size_t(y) * w, w * 4);
   m_image = std::move(img);
+  m_info = data.InfoBlock();
+  m_nBitCount = data.BitCount();
   return true;
 }
 
 void CDib::Clear() {
-  m_data.Clear();
+  m_info.clear();
+  m_nBitCount = 0;
   m_image = QImage();
 }
 
 QSize CDib::GetSize() const {
   if (!IsLoaded()) return QSize(0, 0);
-  return QSize(m_data.PaddedWidth(), m_data.Height());
+  return m_image.size();
 }
 
 bool CDib::Draw(QPainter& dc, int xDest, int yDest, int width, int height, int xSrc, int ySrc) const {

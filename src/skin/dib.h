@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <string>
+#include <vector>
 
 #include "skin/dib_data.h"
 
@@ -27,8 +28,9 @@ class CDib {
   bool IsLoaded() const { return !m_image.isNull(); }
   // Width rounded up to a multiple of 4 pixels, and the height; (0, 0) when empty.
   QSize GetSize() const;
-  // The stored file data (info block and bottom-up rows).
-  const CDibData& Data() const { return m_data; }
+  // The file's info block (BITMAPINFOHEADER and colour table) as stored.
+  const std::vector<uint8_t>& InfoBlock() const { return m_info; }
+  int BitCount() const { return m_nBitCount; }
   // The decoded picture, top-down, GetSize() large.
   const QImage& Image() const { return m_image; }
 
@@ -43,9 +45,12 @@ class CDib {
   bool DrawPart(QPainter& dc, int xSrc, int ySrc, int width, int height) const;
 
  private:
-  bool Decode();
+  // Decodes the file's rows into the image; the stored rows are not kept, the image is
+  // what gets painted.
+  bool Decode(const CDibData& data);
 
-  CDibData m_data;
+  std::vector<uint8_t> m_info;
+  int m_nBitCount = 0;
   QImage m_image;
 };
 

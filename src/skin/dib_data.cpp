@@ -74,20 +74,27 @@ std::vector<uint32_t> CDibData::ToArgb32() const {
   std::vector<uint32_t> out;
   if (!IsLoaded()) return out;
   const size_t w4 = static_cast<size_t>(PaddedWidth());
+  out.resize(w4 * static_cast<size_t>(m_height));
+  ToArgb32(out.data(), w4);
+  return out;
+}
+
+bool CDibData::ToArgb32(uint32_t* out, size_t stridePixels) const {
+  if (!IsLoaded() || !out || stridePixels < static_cast<size_t>(PaddedWidth())) return false;
+  const size_t w4 = static_cast<size_t>(PaddedWidth());
   const size_t h = static_cast<size_t>(m_height);
-  out.assign(w4 * h, 0xFF000000u);
 
   // Colour table: RGBQUAD entries after the info header, as many as the block holds
   // (biClrUsed when set, never more than 256 or than the block).
-  std::vector<uint32_t> palette;
+  uint32_t palette[256];
   if (m_bitCount == 8) {
+    for (uint32_t& c : palette) c = 0xFF000000u;
     const uint32_t biSize = LoadLE32(m_info.data());
     const uint32_t clrUsed = m_info.size() >= 36 ? LoadLE32(m_info.data() + 32) : 0;
-    size_t start = biSize >= INFO_HEADER_SIZE && biSize <= m_info.size() ? biSize : INFO_HEADER_SIZE;
+    const size_t start = biSize >= INFO_HEADER_SIZE && biSize <= m_info.size() ? biSize : INFO_HEADER_SIZE;
     size_t entries = (m_info.size() - start) / 4;
-    size_t wanted = clrUsed == 0 || clrUsed > 256 ? 256 : clrUsed;
+    const size_t wanted = clrUsed == 0 || clrUsed > 256 ? 256 : clrUsed;
     if (entries > wanted) entries = wanted;
-    palette.assign(256, 0xFF000000u);
     for (size_t i = 0; i < entries; ++i) {
       const uint8_t* q = m_info.data() + start + i * 4;
       palette[i] = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
@@ -96,18 +103,21 @@ std::vector<uint32_t> CDibData::ToArgb32() const {
 
   for (size_t row = 0; row < h; ++row) {
     const uint8_t* src = m_pixels.data() + (h - 1 - row) * m_stride;  // bottom-up storage
-    uint32_t* dst = out.data() + row * w4;
+    uint32_t* dst = out + row * stridePixels;
     if (m_bitCount == 8) {
       for (size_t x = 0; x < w4; ++x) dst[x] = palette[src[x]];  // stride == w4
     } else {
       for (size_t x = 0; x < w4; ++x) {
-        if (x * 3 + 3 > m_stride) break;  // past the padding: left black
+        if (x * 3 + 3 > m_stride) {  // past the padding: black
+          dst[x] = 0xFF000000u;
+          continue;
+        }
         const uint8_t* p = src + x * 3;
         dst[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
       }
     }
   }
-  return out;
+  return true;
 }
 
 }  // namespace tv

@@ -16,10 +16,10 @@ class CDibData {
  public:
   // Pictures larger than this in either direction are refused: a skin picture is a
   // screen at most, and the limit keeps a forged header from sizing a huge buffer.
-  static constexpr int32_t MAX_DIMENSION = 16384;
-  // Largest file read at all (a 16384 x 16384 24-bit picture would not fit; real
-  // skin pictures are a few megabytes).
-  static constexpr size_t MAX_FILE_SIZE = size_t(256) << 20;
+  static constexpr int32_t MAX_DIMENSION = 8192;
+  // Largest file read at all; real skin pictures are a few megabytes. Together with
+  // the dimension limit it bounds the decoded picture to 256 MB.
+  static constexpr size_t MAX_FILE_SIZE = size_t(64) << 20;
   static constexpr size_t FILE_HEADER_SIZE = 14;
   static constexpr size_t INFO_HEADER_SIZE = 40;
 
@@ -49,6 +49,9 @@ class CDibData {
   // of the original reads them: palette indices for 8-bit rows, and for 24-bit rows the
   // padding bytes while they last, black after that.
   std::vector<uint32_t> ToArgb32() const;
+  // The same into rows of the caller's, each at least PaddedWidth() pixels, stride
+  // apart (in pixels). False when empty.
+  bool ToArgb32(uint32_t* out, size_t stridePixels) const;
 
  private:
   std::vector<uint8_t> m_info;

@@ -70,6 +70,7 @@ TEST(DibData, RowLengthAndReportedWidth) {
   } cases[] = {
       {101, 8, 104, 104}, {101, 24, 304, 104}, {1, 8, 4, 4}, {1, 24, 4, 4},
       {4, 24, 12, 4},     {5, 24, 16, 8},      {640, 24, 1920, 640},
+      {CDibData::MAX_DIMENSION, 8, 8192, 8192},
   };
   for (const Case& c : cases) {
     BmpHeaderFields f;
@@ -127,6 +128,18 @@ TEST(DibData, HostileHeadersFail) {
       {"huge width", withSize(0x7FFFFFFF, 1)},
       {"huge height", withSize(1, 0x7FFFFFFF)},
       {"both 60000", withSize(60000, 60000)},
+      {"width past the limit, data present", [] {
+         BmpHeaderFields f;
+         f.width = CDibData::MAX_DIMENSION + 1;
+         f.height = 1;
+         return MakeFile(f);
+       }()},
+      {"height past the limit, data present", [] {
+         BmpHeaderFields f;
+         f.width = 1;
+         f.height = CDibData::MAX_DIMENSION + 1;
+         return MakeFile(f);
+       }()},
       {"INT_MIN height", withSize(16, INT32_MIN)},
   };
   for (const Case& c : cases) {
