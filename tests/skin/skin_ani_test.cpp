@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -245,6 +248,82 @@ TEST_F(AniSkin, DialogButtonsSitAtTheirHitRectangles) {
   tv::CDib print;
   ASSERT_TRUE(print.Load(SkinDir() + "/other/print.bmp"));
   EXPECT_LE(print.GetSize().height(), 301);
+}
+
+// The dialogs' own controls, placed in dialog units (base units 7 x 12), fall inside
+// their picture and clear of its buttons; the print dialog's push buttons fall outside.
+struct DialogControl {
+  int x, y, w, h;
+  const char* kind;  // list, edit, check, static, spin, hidden
+};
+QRect Du(const DialogControl& c) { return QRect(c.x * 7 / 4, c.y * 12 / 8, c.w * 7 / 4, c.h * 12 / 8); }
+
+struct DialogCase {
+  const char* picture;
+  std::vector<QRect> hits;
+  std::vector<DialogControl> controls;
+};
+
+std::vector<DialogCase> Dialogs() {
+  auto R = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); };
+  return {
+      {"login",
+       {R(203, 222, 287, 243), R(317, 222, 401, 243), R(226, 261, 284, 294), R(333, 261, 391, 294)},
+       {{8, 28, 97, 134, "list"}, {125, 126, 96, 12, "edit"}}},
+      {"config",
+       {R(199, 275, 391, 298), R(137, 321, 193, 355), R(245, 321, 300, 355)},
+       {{68, 38, 8, 8, "check"}, {68, 62, 8, 8, "check"}, {68, 86, 8, 8, "check"}, {57, 158, 114, 13, "static"}}},
+      {"print",
+       {R(277, 252, 335, 286), R(163, 252, 226, 286), R(384, 252, 442, 286)},
+       {{169, 36, 8, 8, "check"}, {50, 36, 8, 8, "check"}, {46, 121, 8, 8, "check"}, {165, 121, 8, 8, "check"},
+        {168, 138, 25, 12, "edit"}, {193, 137, 10, 14, "spin"}, {217, 138, 25, 12, "edit"}, {242, 137, 10, 14, "spin"},
+        {6, 201, 50, 14, "hidden"}, {62, 201, 50, 14, "hidden"}, {122, 201, 50, 14, "hidden"}}},
+      {"roleplay", {R(91, 280, 148, 314), R(199, 280, 256, 314)}, {{8, 23, 142, 154, "list"}}},
+  };
+}
+
+TEST_F(AniSkin, DialogControlsFitAroundTheButtons) {
+  const QString out = QString::fromStdString(BuildDir() + "/test-artefacts/skin");
+  ASSERT_TRUE(QDir().mkpath(out));
+  for (const DialogCase& d : Dialogs()) {
+    tv::CDib dib;
+    ASSERT_TRUE(dib.Load(SkinDir() + "/other/" + d.picture + ".bmp")) << d.picture;
+    const QRect all(QPoint(0, 0), dib.GetSize());
+    QImage shot = dib.Image().copy();
+    QWidget host;
+    host.setFixedSize(all.size());
+    for (const DialogControl& c : d.controls) {
+      const QRect r = Du(c);
+      if (std::string(c.kind) == "hidden") {
+        EXPECT_GE(r.top(), all.height()) << d.picture << ": push button at " << r.top() << " shows";
+        continue;
+      }
+      EXPECT_TRUE(all.contains(r)) << d.picture << " " << c.kind << " at " << c.x << "," << c.y;
+      for (const QRect& hit : d.hits)
+        EXPECT_FALSE(r.intersects(hit)) << d.picture << " " << c.kind << " at " << c.x << "," << c.y;
+      QWidget* w = nullptr;
+      const std::string kind = c.kind;
+      if (kind == "list") {
+        auto* list = new QListWidget(&host);
+        list->addItems({"Anna", "Ben", "김하늘"});
+        w = list;
+      } else if (kind == "edit") {
+        w = new QLineEdit(QStringLiteral("1"), &host);
+      } else if (kind == "check") {
+        w = new QCheckBox(&host);
+      } else if (kind == "spin") {
+        w = new QSpinBox(&host);
+      } else {
+        auto* label = new QLabel(QStringLiteral("Null Output"), &host);
+        label->setAlignment(Qt::AlignCenter);
+        w = label;
+      }
+      w->setGeometry(r);
+      w->show();
+      w->render(&shot, r.topLeft());
+    }
+    EXPECT_TRUE(shot.save(out + "/other_" + d.picture + ".png"));
+  }
 }
 
 TEST_F(AniSkin, ScreenshotsForReview) {
