@@ -201,7 +201,8 @@ bool ParseGrammar(std::string_view text, std::vector<std::string>* sentences,
   if (!nextLine(&line) || line.substr(0, 6) != "count ") return fail("grammar file damaged (count)");
   size_t count = 0;
   std::string_view digits = line.substr(6);
-  if (digits.empty() || digits.size() > 7) return fail("grammar file damaged (count)");
+  if (digits.empty() || digits.size() > 7 || (digits.size() > 1 && digits[0] == '0'))
+    return fail("grammar file damaged (count)");
   for (char c : digits) {
     if (c < '0' || c > '9') return fail("grammar file damaged (count)");
     count = count * 10 + size_t(c - '0');

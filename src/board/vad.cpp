@@ -11,6 +11,9 @@ constexpr double START_MARGIN_DB = 14.0;
 constexpr double STAY_MARGIN_DB = 9.0;  // hysteresis: speech goes on above this
 constexpr double ABSOLUTE_MIN_DB = -60.0;
 constexpr double FLOOR_RISE_DB = 0.02;  // per frame, so a louder room is learnt in seconds
+// A learner who talks from the first frame must not teach the floor their voice: the
+// floor starts no higher than an ordinary room.
+constexpr double INITIAL_FLOOR_MAX_DB = -45.0;
 }  // namespace
 
 double LevelDb(const int16_t* samples, long n) {
@@ -40,7 +43,7 @@ std::vector<int16_t> CVoiceActivity::TakeUtterance() {
 CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
   double db = LevelDb(frame, FRAME_SAMPLES);
   if (!m_haveFloor) {
-    m_floor = db;
+    m_floor = std::min(db, INITIAL_FLOOR_MAX_DB);
     m_haveFloor = true;
   }
   double startThreshold = std::max(m_floor + START_MARGIN_DB, ABSOLUTE_MIN_DB);

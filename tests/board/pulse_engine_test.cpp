@@ -1,0 +1,185 @@
+// The engine on a real sound server: a private PulseAudio with null devices, started by
+// the test (skipped when pulseaudio is not installed).
+
+#include "board/board_engine.h"
+#include "board/grammar.h"
+#include "platform/winmsg.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tv::board {
+namespace {
+
+constexpr const char* PULSEAUDIO = "/usr/bin/pulseaudio";
+
+bool PactlAnswers() {
+  FILE* p = popen("pactl info 2>/dev/null", "r");
+  if (!p) return false;
+  char buf[4096];
+  std::string out;
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out.find("Server Name") != std::string::npos;
+}
+
+class CPulseServer {
+ public:
+  bool Start() {
+    char tmpl[] = "/tmp/tv-board-pulse-XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    m_dir = tmpl;
+    std::filesystem::create_directories(m_dir + "/run");
+    chmod((m_dir + "/run").c_str(), 0700);
+    std::vector<std::string> args = {
+        PULSEAUDIO, "-n", "--daemonize=no", "--exit-idle-time=-1",
+        "--log-target=file:" + m_dir + "/log", "-L", "module-null-sink", "-L",
+        "module-null-source", "-L",
+        "module-native-protocol-unix socket=" + m_dir + "/sock auth-anonymous=1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("XDG_RUNTIME_DIR", (m_dir + "/run").c_str(), 1);
+    setenv("HOME", m_dir.c_str(), 1);
+    if (posix_spawn(&m_pid, PULSEAUDIO, nullptr, nullptr, argv.data(), environ) != 0) return false;
+    setenv("PULSE_SERVER", ("unix:" + m_dir + "/sock").c_str(), 1);
+    for (int i = 0; i < 100; ++i) {
+      if (PactlAnswers()) {
+        std::system("pactl set-default-source source.null >/dev/null 2>&1");
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Ends the server at once, as when a device is unplugged.
+  void Kill() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+  }
+  ~CPulseServer() {
+    Kill();
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+  }
+
+ private:
+  std::string m_dir;
+  pid_t m_pid = -1;
+};
+
+class CWindow : public QObject {
+ public:
+  std::vector<std::pair<unsigned, intptr_t>> m_got;
+  int Count(unsigned msg) const {
+    int n = 0;
+    for (const auto& m : m_got) n += m.first == msg;
+    return n;
+  }
+
+ protected:
+  void customEvent(QEvent* e) override {
+    if (const auto* m = tv::AsWinMessage(e)) m_got.push_back({m->Message(), intptr_t(m->WParam())});
+  }
+};
+
+class PulseEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(PULSEAUDIO, X_OK) != 0) GTEST_SKIP() << "pulseaudio is not installed";
+    static int argc = 1;
+    static char name[] = "board_pulse_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    m_server = std::make_unique<CPulseServer>();
+    ASSERT_TRUE(m_server->Start());
+    m_grammar = "/tmp/board-pulse-" + std::to_string(getpid()) + ".grm";
+    ASSERT_TRUE(SaveGrammarFile(m_grammar, {"play with me"}, nullptr));
+  }
+  void TearDown() override { std::remove(m_grammar.c_str()); }
+
+  std::unique_ptr<CBoardEngine> Engine() {
+    SpeechSettings s;
+    s.audio.input = "pulse";
+    s.audio.output = "auto";  // a server answers, so auto takes PulseAudio
+    s.listenTimeoutMs = 0;
+    auto engine = std::make_unique<CBoardEngine>(s);
+    std::string base = "/tmp/board-pulse-" + std::to_string(getpid());
+    EXPECT_EQ(engine->Initialize(&m_window, m_grammar.c_str(), (base + "-asr.pcm").c_str(),
+                                 (base + "-tts.pcm").c_str()), 1);
+    return engine;
+  }
+  bool WaitFor(const std::function<bool()>& done, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  std::unique_ptr<CPulseServer> m_server;
+  std::string m_grammar;
+  CWindow m_window;
+};
+
+TEST_F(PulseEngineTest, SpeaksThroughTheServer) {
+  auto engine = Engine();
+  EXPECT_EQ(engine->TtsIsEnable(), 1);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(engine->TtsPlay("Hello", 1), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_TTS_DONE) == 1; }, 10));
+  // The sound is heard before the message: at least the length of the word.
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_LT(engine->LastTtsFirstSampleMs(), 1000.0);
+}
+
+TEST_F(PulseEngineTest, ListensToTheServersSource) {
+  auto engine = Engine();
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  // About one level every 30 ms, silence on the null source.
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_LEVEL) >= 10; }, 5));
+  EXPECT_EQ(m_window.m_got.front().first, WM_SPEECH_LEVEL);
+  EXPECT_EQ(m_window.m_got.front().second, -7200);
+  engine->AllStop(0);
+  QCoreApplication::processEvents();
+  size_t seen = m_window.m_got.size();
+  WaitFor([] { return false; }, 0.5);
+  EXPECT_EQ(m_window.m_got.size(), seen);
+}
+
+TEST_F(PulseEngineTest, ServerThatDisappearsWhileListeningGivesNoMatch) {
+  auto engine = Engine();
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_LEVEL) >= 3; }, 5));
+  m_server->Kill();
+  EXPECT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_NOMATCH) == 1; }, 10));
+  EXPECT_EQ(engine->AllStop(0), 1);  // returns: nothing hangs on the dead connection
+  // Without a server, PulseAudio output cannot be had.
+  SpeechSettings s;
+  s.audio.input = "null";
+  s.audio.output = "pulse";
+  CBoardEngine offline(s);
+  EXPECT_EQ(offline.Initialize(&m_window, m_grammar.c_str(), "/tmp/a.pcm", "/tmp/t.pcm"), 0);
+}
+
+}  // namespace
+}  // namespace tv::board
