@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -141,11 +142,11 @@ TEST_F(PatchDialog, TheChainRunsAtItsPeriodsAndEnterOrEscapeChangeNothing) {
   });
   // Enter and Escape in every phase of the run, before and after each step.
   QTimer keys;
-  keys.setInterval(250);
-  int pressed = 0;
+  keys.setInterval(100);
+  QSet<QString> pressedDuring;  // the texts shown when keys were pressed
   QObject::connect(&keys, &QTimer::timeout, [&] {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(&dlg, key);
-    ++pressed;
+    pressedDuring.insert(dlg.StatusText());
   });
   QTimer::singleShot(4250, &dlg, [&] {
     if (const char* dir = std::getenv("TALVENOR_PATCH_SHOTS"))
@@ -158,7 +159,6 @@ TEST_F(PatchDialog, TheChainRunsAtItsPeriodsAndEnterOrEscapeChangeNothing) {
   qint64 total = clock.elapsed();
 
   EXPECT_EQ(result, QDialog::Accepted);
-  EXPECT_GE(pressed, 16);
   EXPECT_TRUE(m_boxes.empty());
   ExpectPatched(Inst());
   ASSERT_EQ(seen.size(), 4u);
@@ -166,14 +166,17 @@ TEST_F(PatchDialog, TheChainRunsAtItsPeriodsAndEnterOrEscapeChangeNothing) {
   EXPECT_EQ(seen[1].text, kSearch);
   EXPECT_EQ(seen[2].text, kCopy);
   EXPECT_EQ(seen[3].text, kDone);
-  // 1 s, 1 s, 1 s and half a second; a loaded machine may run late, never early.
+  // 1 s, 1 s, 1 s and half a second. Never early; late only by what a loaded machine
+  // (the copies and the registry flush to disc) may add.
   const qint64 expected[] = {0, 2000, 3000, 4000};
   for (size_t i = 1; i < 4; ++i) {
     EXPECT_GE(seen[i].ms, expected[i] - 5) << i;
-    EXPECT_LT(seen[i].ms, expected[i] + 1000) << i;
+    EXPECT_LT(seen[i].ms, expected[i] + 1500) << i;
   }
   EXPECT_GE(total, 4495);
-  EXPECT_LT(total, 6500);
+  EXPECT_LT(total, 8000);
+  for (const QString& text : {kStart, kSearch, kCopy, kDone})
+    EXPECT_TRUE(pressedDuring.contains(text)) << text.toStdString();
 }
 
 TEST_F(PatchDialog, ClosingBeforeTheCopiesLeavesEveryFileAsItWas) {

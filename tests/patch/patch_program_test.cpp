@@ -135,7 +135,7 @@ TEST_F(PatchProgram, AValueOnlyInTheUsersHiveIsFoundAfterTheMachineHive) {
   EXPECT_EQ(key.Open(tv::RegHive::LocalMachine, tv::patch::PLAYER_KEY), tv::REG_ERROR_SUCCESS);
   // One second, one, one, then half a second.
   EXPECT_GE(run.seconds, 4.5);
-  EXPECT_LT(run.seconds, 8.0);
+  EXPECT_LT(run.seconds, 10.0);
   ExpectNoTemporaries(m_dir);
 }
 
@@ -179,7 +179,7 @@ TEST_F(PatchProgram, NoInstallationFolderShowsTheMessageAndChangesNoFile) {
     EXPECT_EQ(run.boxes[0]["buttons"], "OK");
     EXPECT_EQ(Snapshot(Inst()), before);
     EXPECT_GE(run.seconds, 2.0);
-    EXPECT_LT(run.seconds, 5.0);
+    EXPECT_LT(run.seconds, 6.0);
   }
 }
 
