@@ -31,6 +31,17 @@
 
 using nlohmann::json;
 
+// The build runs this program; in sanitizer builds fontconfig's caches, kept until
+// exit, must not fail it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 constexpr const char* FONT_FAMILY = "NanumGothic";
