@@ -14,12 +14,14 @@
 #include "skin/dib.h"
 
 // Fontconfig keeps its caches until exit; LeakSanitizer builds would report them.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-#endif
 #if defined(__SANITIZE_ADDRESS__)
+#define TV_SKIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_SKIN_ASAN 1
+#endif
+#endif
+#ifdef TV_SKIN_ASAN
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
