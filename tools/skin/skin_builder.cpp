@@ -194,6 +194,8 @@ class Painter {
       y += s + 12;
       m_p.setFont(Font(px, true));
       m_p.setPen(fg);
+      if (QFontMetricsF(m_p.font()).horizontalAdvance(label) > content.width())
+        m_overflows.push_back(label.toStdString());
       m_p.drawText(QRectF(content.left(), y, content.width(), labelH), Qt::AlignHCenter | Qt::AlignVCenter, label);
       y += labelH + 8;
       if (!sub.isEmpty()) {
@@ -209,6 +211,9 @@ class Painter {
     const qreal iconS = icon.empty() ? 0 : std::min<qreal>(px, content.height() - 4);
     const qreal gap = icon.empty() ? 0 : 6;
     const qreal total = iconS + gap + textW;
+    if (total > content.width() + 0.5 || fm.height() > content.height() + 2)
+      m_overflows.push_back(label.toStdString() + " (" + std::to_string(int(total)) + " px in " +
+                            std::to_string(int(content.width())) + ")");
     qreal x = content.center().x() - total / 2;
     if (!icon.empty()) {
       Icon(QRectF(x, content.center().y() - iconS / 2, iconS, iconS), icon, fg);
@@ -416,8 +421,11 @@ class Painter {
   }
 
   const Palette& Pal() const { return m_pal; }
+  // Labels that did not fit their buttons.
+  const std::vector<std::string>& Overflows() const { return m_overflows; }
 
  private:
+  std::vector<std::string> m_overflows;
   QPainter m_p;
   const Palette& m_pal;
 };
@@ -511,6 +519,13 @@ void DrawControl(Painter& p, tv::SkinKind kind, const json& c, int look) {
   }
 }
 
+// A label wider than its button would be cut off on screen: refuse the layout.
+bool ReportOverflows(const std::string& where, const std::vector<std::string>& labels) {
+  for (const std::string& l : labels)
+    std::fprintf(stderr, "skin builder: %s: the label %s does not fit its button\n", where.c_str(), l.c_str());
+  return labels.empty();
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::string error;
   if (!tv::WriteFileAtomic(path, bytes, &error)) {
@@ -598,6 +613,7 @@ bool BuildScreen(const tv::SkinScreenEntry& e, const json& s, const Palette& pal
       }
       for (const tv::SkinControlEntry& c : e.controls) DrawControl(p, c.kind, s.at("controls").at(Key(c.id)), look);
       DrawDecor(p, s.value("overlay", json::array()));
+      if (!ReportOverflows(std::string(e.folder), p.Overflows())) return false;
     }
     if (!WriteBmp(folder + "/" + names[look] + ".bmp", img, png, std::string(e.folder) + "_" + names[look]))
       return false;
@@ -670,6 +686,7 @@ bool BuildDialog(const std::string& name, const json& d, const Palette& pal, int
     }
     for (const json& b : d.value("buttons", json::array()))
       p.Button(RectOf(b.at("rect")), QString::fromStdString(b.at("label")), b.value("icon", ""), 0, 13, "normal");
+    if (!ReportOverflows("other/" + name, p.Overflows())) return false;
   }
   return WriteBmp(out + "/other/" + name + ".bmp", img, png, "other_" + name);
 }
