@@ -302,6 +302,27 @@ TEST_F(ControlFixture, LevelMeterFillsFromTheBottom) {
   EXPECT_EQ(Face(m, QPoint(8, 85)), WINDOW);
 }
 
+TEST(SkinFont, HeightsAsTheScreensGiveThem) {
+  skintest::App();
+  struct Case {
+    int32_t height;
+    int weight;
+  } cases[] = {{-12, 400}, {-35, 700}, {13, 700}, {18, 400}};
+  for (const Case& c : cases) {
+    tv::LogFont lf;
+    lf.lfHeight = c.height;
+    lf.lfWeight = c.weight;
+    const QFont f = tv::FontFromLogFont(lf);
+    EXPECT_EQ(f.bold(), c.weight >= 700);
+    if (c.height < 0) {
+      EXPECT_EQ(f.pixelSize(), -c.height);  // character height
+    } else {
+      const QFontMetrics fm(f);  // cell height: ascent plus descent
+      EXPECT_NEAR(fm.ascent() + fm.descent(), c.height, 1) << c.height;
+    }
+  }
+}
+
 TEST_F(ControlFixture, AbsurdRectanglesDoNotCrash) {
   const tv::SkinRect rects[] = {
       {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
