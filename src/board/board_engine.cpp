@@ -161,7 +161,7 @@ unsigned long CBoardEngine::AsrUpdatePcmFileSize() {
 int CBoardEngine::GetPronScore(unsigned long raw) {
   std::lock_guard<std::mutex> lock(m_dataMutex);
   if (raw == 0) return 0;
-  if (raw == m_lastRaw && m_lastScore.matched) return m_lastScore.measure;
+  if (raw == m_lastRaw && m_lastScore.matched) return m_lastScore.pron;
   return int(std::min<unsigned long>(raw / 70, 100));
 }
 

@@ -20,6 +20,10 @@ constexpr double GOP_BAD = -65.0;   // at or below: 0
 // Single words vary more than sentences; a wider range keeps badly said words apart
 // instead of all at 0.
 constexpr double WORD_GOP_BAD = -160.0;
+// Pronunciation is judged more strictly than recognition: an utterance that just passes
+// a study level's threshold scores low here, so that the verdict can tell "?" from
+// "Good".
+constexpr double PRON_GOP_BAD = -45.0;
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -87,6 +91,11 @@ std::string Jsgf(const std::vector<std::string>& alternatives) {
 
 int GopToMeasure(double gop) {
   double m = 100.0 * (gop - GOP_BAD) / (GOP_GOOD - GOP_BAD);
+  return int(std::lround(std::clamp(m, 0.0, 100.0)));
+}
+
+int GopToPron(double gop) {
+  double m = 100.0 * (gop - PRON_GOP_BAD) / (GOP_GOOD - PRON_GOP_BAD);
   return int(std::lround(std::clamp(m, 0.0, 100.0)));
 }
 
@@ -254,6 +263,7 @@ UtteranceScore CScorer::End() {
   result.matched = true;
   result.gop = sum / std::max(1, count);
   result.measure = GopToMeasure(result.gop);
+  result.pron = GopToPron(result.gop);
   return result;
 }
 

@@ -32,7 +32,8 @@ struct UtteranceScore {
   bool matched = false;  // the forced search reached the end of the grammar
   std::string text;      // the words recognised (the sentence or the phrase)
   double gop = 0.0;      // over the frames of the words
-  int measure = 0;       // 0..100
+  int measure = 0;       // 0..100: how well the utterance matches the expected words
+  int pron = 0;          // 0..100: pronunciation, stricter than the match
   std::vector<WordScore> words;
   int frames = 0;
 };
@@ -40,6 +41,7 @@ struct UtteranceScore {
 // GOP per frame to 0..100: of an utterance, and of one word.
 int GopToMeasure(double gop);
 int WordGopToScore(double gop);
+int GopToPron(double gop);
 
 class CScorer {
  public:

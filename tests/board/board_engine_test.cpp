@@ -138,8 +138,9 @@ TEST_F(BoardEngineTest, RightSentenceScoresAboveWrongOne) {
   EXPECT_EQ(engine->LastResultText(), SENTENCES[1]);
   // The first message tells that listening began.
   EXPECT_EQ(m_window.m_messages.front().msg, WM_SPEECH_LEVEL);
-  EXPECT_EQ(engine->GetPronScore(rightRaw), engine->GetPronScore(rightRaw));
-  EXPECT_GE(engine->GetPronScore(rightRaw), 57);
+  EXPECT_GE(engine->GetPronScore(rightRaw), 45);
+  EXPECT_LE(engine->GetPronScore(rightRaw), int(rightRaw / 70));  // stricter than the match
+  EXPECT_EQ(engine->GetPronScore(0), 0);
 
   engine->AllStop(0);
   m_window.m_messages.clear();
