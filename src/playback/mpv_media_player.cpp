@@ -4,10 +4,15 @@
 
 #include <mpv/client.h>
 #include <mpv/render.h>
+#include <mpv/render_gl.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QThread>
 
@@ -42,6 +47,11 @@ int16_t ButtonsOf(Qt::MouseButtons b) {
   return r;
 }
 
+void* GlProcAddress(void*, const char* name) {
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
 }  // namespace
 
 void CMpvMediaPlayer::FreeDeleter::operator()(void* p) const { std::free(p); }
@@ -52,6 +62,26 @@ CMpvMediaPlayer::CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* pare
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   Init(settings);
+  if (m_mpv && settings.renderer == RendererChoice::Auto && OpenGlAvailable()) {
+    m_glView = new CMpvGlView(this, this);
+    m_glView->setGeometry(rect());
+  }
+}
+
+bool CMpvMediaPlayer::OpenGlAvailable() {
+  static const bool available = [] {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    QOpenGLContext context;
+    if (!context.create()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    context.doneCurrent();
+    return true;
+  }();
+  return available;
 }
 
 void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
@@ -87,23 +117,27 @@ void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
   mpv_observe_property(m_mpv, OBS_WIDTH, "width", MPV_FORMAT_INT64);
   mpv_observe_property(m_mpv, OBS_HEIGHT, "height", MPV_FORMAT_INT64);
 
-  char api[] = MPV_RENDER_API_TYPE_SW;
-  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
-    m_render = nullptr;
+  if (!CreateSoftwareRenderer()) {
     mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
     return;
   }
-  mpv_render_context_set_update_callback(m_render, &CMpvMediaPlayer::OnRenderUpdate, this);
   mpv_set_wakeup_callback(m_mpv, &CMpvMediaPlayer::OnMpvWakeup, this);
 }
 
 CMpvMediaPlayer::~CMpvMediaPlayer() {
-  if (m_render) {
-    mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-    mpv_render_context_free(m_render);
+  if (m_glView) {
+    // The GL renderer goes while its context is still there; the view then goes
+    // without calling back.
+    if (m_bGlRender) {
+      m_glView->makeCurrent();
+      FreeRenderer();
+      m_glView->doneCurrent();
+    }
+    delete m_glView;
+    m_glView = nullptr;
   }
+  FreeRenderer();
   if (m_mpv) {
     mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
     mpv_terminate_destroy(m_mpv);
@@ -192,12 +226,114 @@ void CMpvMediaPlayer::HandleMpvEvent(const mpv_event& e) {
   }
 }
 
+// --- renderers -----------------------------------------------------------------------------
+
+bool CMpvMediaPlayer::CreateSoftwareRenderer() {
+  char api[] = MPV_RENDER_API_TYPE_SW;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+    m_render = nullptr;
+    return false;
+  }
+  m_bGlRender = false;
+  // We render at the coded size and apply the pixel aspect when painting.
+  mpv_set_property_string(m_mpv, "keepaspect", "no");
+  mpv_render_context_set_update_callback(m_render, &CMpvMediaPlayer::OnRenderUpdate, this);
+  return true;
+}
+
+// Needs the GL view's context current.
+bool CMpvMediaPlayer::CreateGlRenderer() {
+  char api[] = MPV_RENDER_API_TYPE_OPENGL;
+  mpv_opengl_init_params init{&GlProcAddress, nullptr};
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                               {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+    m_render = nullptr;
+    return false;
+  }
+  m_bGlRender = true;
+  // mpv draws at the film area's size: it keeps the display aspect and letterboxes.
+  mpv_set_property_string(m_mpv, "keepaspect", "yes");
+  mpv_render_context_set_update_callback(m_render, &CMpvMediaPlayer::OnRenderUpdate, this);
+  return true;
+}
+
+// A GL renderer needs its context current.
+void CMpvMediaPlayer::FreeRenderer() {
+  if (!m_render) return;
+  mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+  mpv_render_context_free(m_render);
+  m_render = nullptr;
+  m_bGlRender = false;
+}
+
+void CMpvMediaPlayer::SwitchRenderer(bool gl) {
+  if (!m_mpv || (m_render && m_bGlRender == gl)) return;
+  // Freeing the renderer under a playing video track counts in mpv as the video
+  // output failing, which ends a film without sound. Taking the track off first is an
+  // ordinary track change; putting it back starts a new video output on the new
+  // renderer, which shows the frame at the current position again.
+  int64_t vid = 0;
+  const bool video = m_bLoaded && mpv_get_property(m_mpv, "vid", MPV_FORMAT_INT64, &vid) >= 0 && vid > 0;
+  if (video) mpv_set_property_string(m_mpv, "vid", "no");
+  FreeRenderer();
+  m_bGlFrameNew = false;
+  m_frame = QImage();
+  m_pixels.reset();
+  const bool made = gl ? CreateGlRenderer() : CreateSoftwareRenderer();
+  if (!made && gl) {
+    // A context mpv cannot use: stay with software and let the widget paint.
+    CreateSoftwareRenderer();
+    QMetaObject::invokeMethod(this, [this] { if (m_glView) m_glView->hide(); }, Qt::QueuedConnection);
+  }
+  if (video) mpv_set_property(m_mpv, "vid", MPV_FORMAT_INT64, &vid);
+  update();
+}
+
+void CMpvMediaPlayer::OnGlContextReady() { SwitchRenderer(true); }
+
+void CMpvMediaPlayer::OnGlContextGone() { SwitchRenderer(false); }
+
+void CMpvMediaPlayer::OnGlPaint(unsigned fbo, int w, int h) {
+  if (!m_bGlRender || !m_bLoaded || !m_render) {
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  mpv_opengl_fbo target{static_cast<int>(fbo), w, h, 0};
+  int flip = 1;  // Qt's framebuffers have their origin at the bottom
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
+                               {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_render(m_render, params) >= 0 && m_bGlFrameNew) {
+    m_bGlFrameNew = false;
+    ++m_nFrames;
+  }
+}
+
+QImage CMpvMediaPlayer::GrabFrame() {
+  if (m_bGlRender && m_glView) return m_glView->grabFramebuffer();
+  return m_frame.copy();
+}
+
 // --- frames --------------------------------------------------------------------------------
 
 void CMpvMediaPlayer::RenderFrame() {
   m_bRenderPosted = false;
   if (!m_render) return;
   if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) return;
+  if (m_bGlRender) {
+    m_bGlFrameNew = true;
+    // Hidden, the view would not paint and mpv would wait for it; draw unseen then.
+    if (m_glView->isVisible())
+      m_glView->update();
+    else
+      m_glView->PaintNow();
+    return;
+  }
   int w = m_nVideoWidth > 0 ? m_nVideoWidth : std::max(16, width());
   int h = m_nVideoHeight > 0 ? m_nVideoHeight : std::max(16, height());
   if (m_frame.width() != w || m_frame.height() != h) {
@@ -224,10 +360,14 @@ void CMpvMediaPlayer::RenderFrame() {
   }
 }
 
+void CMpvMediaPlayer::resizeEvent(QResizeEvent*) {
+  if (m_glView) m_glView->setGeometry(rect());
+}
+
 void CMpvMediaPlayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  if (m_frame.isNull() || !m_bLoaded) return;
+  if (m_frame.isNull() || !m_bLoaded || m_bGlRender) return;
   // Fit the picture into the film area with its display aspect, centred.
   const double aspect = (m_nDisplayWidth > 0 && m_nDisplayHeight > 0)
                             ? double(m_nDisplayWidth) / m_nDisplayHeight
@@ -341,6 +481,8 @@ void CMpvMediaPlayer::Unload() {
   m_pixels.reset();
   m_nFrames = 0;
   m_nVideoWidth = m_nVideoHeight = m_nDisplayWidth = m_nDisplayHeight = 0;
+  m_bGlFrameNew = false;
+  if (m_glView) m_glView->update();
 }
 
 void CMpvMediaPlayer::SetFileName(const std::string& path) {

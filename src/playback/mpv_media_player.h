@@ -1,13 +1,22 @@
 #pragma once
-// The film player on libmpv. The widget is the film area: mpv decodes, its software
-// renderer turns each frame into RGB at the film's own size, and the widget paints that
-// picture fitted into itself (Qt does the scaling, which keeps full-screen cheap and
-// needs no OpenGL, so it runs on any display and under the offscreen platform).
+// The film player on libmpv. The widget is the film area; mpv decodes, and one of two
+// renderers draws:
+// - OpenGL, where the platform gives a usable context: a QOpenGLWidget covers the film
+//   area and mpv draws each frame into it at the area's size (the GPU scales);
+// - software otherwise (the offscreen platform, no GL, or the "Renderer" setting):
+//   mpv's software renderer turns each frame into RGB at the film's own size and the
+//   widget paints that picture fitted into itself (Qt scales).
+// mpv's video output needs a render context before it starts, but the GL view only gets
+// its context when first shown (and a new one when it moves to another window). So the
+// software renderer is there from the start and the player changes renderer whenever
+// the view's context comes or goes, taking the video track off and on again around the
+// change so that mpv starts its video output afresh on the new renderer.
 //
 // mpv runs its own threads; everything they tell us is posted to this widget and handled
 // on its thread, so the events reach the sink on the main window's thread, in order.
 
 #include "playback/media_player.h"
+#include "playback/mpv_gl_view.h"
 #include "playback/playback_settings.h"
 
 #include <QImage>
@@ -22,7 +31,7 @@ struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
 
-class CMpvMediaPlayer : public QWidget, public CMediaPlayer {
+class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost {
   Q_OBJECT
  public:
   explicit CMpvMediaPlayer(QWidget* parent = nullptr);
@@ -53,9 +62,19 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer {
   int64_t FramesRendered() const { return m_nFrames; }
   // True from a seek until mpv shows the frame at the new position.
   bool IsSeeking() const { return m_bSeekPending; }
+  // True while mpv draws through OpenGL (the view has its context), false while the
+  // software renderer does.
+  bool UsesOpenGL() const { return m_bGlRender; }
+  // What the film area shows now: the GL view's framebuffer, or the last software frame
+  // at the film's size.
+  QImage GrabFrame();
+  // Whether this process's platform gives a usable OpenGL context (never on the
+  // offscreen and minimal platforms). Tried once.
+  static bool OpenGlAvailable();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -71,6 +90,13 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer {
   void DrainMpvEvents();
   void HandleMpvEvent(const mpv_event& event);
   void RenderFrame();
+  void OnGlContextReady() override;
+  void OnGlContextGone() override;
+  void OnGlPaint(unsigned fbo, int w, int h) override;
+  void SwitchRenderer(bool gl);
+  bool CreateSoftwareRenderer();
+  bool CreateGlRenderer();
+  void FreeRenderer();
   bool WaitForLoad(int timeoutMs);
   void Unload();
   void SetPlayState(int32_t state);
@@ -80,6 +106,9 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer {
 
   mpv_handle* m_mpv = nullptr;
   mpv_render_context* m_render = nullptr;
+  bool m_bGlRender = false;        // m_render draws through the GL view's context
+  CMpvGlView* m_glView = nullptr;  // child covering the film area; none without GL
+  bool m_bGlFrameNew = false;      // mpv has a frame the GL view has not drawn yet
   std::atomic<bool> m_bWakeupPosted{false};
   std::atomic<bool> m_bRenderPosted{false};
 

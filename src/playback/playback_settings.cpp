@@ -25,6 +25,9 @@ PlaybackSettings PlaybackSettings::Load() {
   if (auto audio = ReadSetting(PLAYBACK_AUDIO_ENV, PLAYBACK_AUDIO_VALUE)) {
     if (SameText(*audio, "null")) s.audio = AudioOutput::Null;
   }
+  if (auto renderer = ReadSetting(PLAYBACK_RENDERER_ENV, PLAYBACK_RENDERER_VALUE)) {
+    if (SameText(*renderer, "software")) s.renderer = RendererChoice::Software;
+  }
   return s;
 }
 

@@ -8,11 +8,16 @@
 constexpr const char* PLAYBACK_KEY = "Software\\Vantrel\\Talvenor_Ani\\Playback";
 constexpr const char* PLAYBACK_AUDIO_VALUE = "Audio Output";     // "auto" or "null"
 constexpr const char* PLAYBACK_AUDIO_ENV = "TALVENOR_AUDIO_OUTPUT";
+constexpr const char* PLAYBACK_RENDERER_VALUE = "Renderer";      // "auto" or "software"
+constexpr const char* PLAYBACK_RENDERER_ENV = "TALVENOR_RENDERER";
 
 enum class AudioOutput { Auto, Null };
+// Auto: OpenGL when the platform gives a usable context, else software.
+enum class RendererChoice { Auto, Software };
 
 struct PlaybackSettings {
   AudioOutput audio = AudioOutput::Auto;
+  RendererChoice renderer = RendererChoice::Auto;
 
   // Environment first, then the registry, then the defaults above. Unknown texts
   // count as the default.
