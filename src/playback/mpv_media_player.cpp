@@ -92,7 +92,7 @@ void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
       {"config", "no"}, {"terminal", "no"}, {"msg-level", "all=no"},
       {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"osc", "no"},
       {"load-scripts", "no"}, {"ytdl", "no"}, {"sub-auto", "no"}, {"audio-display", "no"},
-      {"vo", "libmpv"}, {"ao", ao.c_str()}, {"hwdec", "no"},
+      {"vo", "libmpv"}, {"ao", ao.c_str()}, {"hwdec", "no"}, {"gpu-hwdec-interop", "no"},
       // Opened films wait for play; at the end the film stays open, so it can be
       // rewound, and mpv pauses there by itself.
       {"idle", "yes"}, {"pause", "yes"}, {"keep-open", "yes"},
@@ -274,9 +274,11 @@ void CMpvMediaPlayer::SwitchRenderer(bool gl) {
   // Freeing the renderer under a playing video track counts in mpv as the video
   // output failing, which ends a film without sound. Taking the track off first is an
   // ordinary track change; putting it back starts a new video output on the new
-  // renderer, which shows the frame at the current position again.
+  // renderer. mpv's own seek back after that lands on a key frame (seen: 1.5 s became
+  // 2.0 s), so we seek back exactly ourselves.
   int64_t vid = 0;
   const bool video = m_bLoaded && mpv_get_property(m_mpv, "vid", MPV_FORMAT_INT64, &vid) >= 0 && vid > 0;
+  const double position = video ? GetCurrentPosition() : 0.0;
   if (video) mpv_set_property_string(m_mpv, "vid", "no");
   FreeRenderer();
   m_bGlFrameNew = false;
@@ -288,7 +290,12 @@ void CMpvMediaPlayer::SwitchRenderer(bool gl) {
     CreateSoftwareRenderer();
     QMetaObject::invokeMethod(this, [this] { if (m_glView) m_glView->hide(); }, Qt::QueuedConnection);
   }
-  if (video) mpv_set_property(m_mpv, "vid", MPV_FORMAT_INT64, &vid);
+  if (video) {
+    mpv_set_property(m_mpv, "vid", MPV_FORMAT_INT64, &vid);
+    const bool eof = m_bEof;
+    SetCurrentPosition(position);
+    m_bEof = eof;  // still at the end if it was: Play starts again from the beginning
+  }
   update();
 }
 
