@@ -35,7 +35,7 @@ function(talvenor_add_children dir)
   foreach(child ${children})
     get_filename_component(leaf ${child} NAME)
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND
-       (NOT TALVENOR_ONLY OR leaf IN_LIST TALVENOR_ONLY OR leaf MATCHES "^(base|platform|reg)$"))
+       (NOT TALVENOR_ONLY OR leaf IN_LIST TALVENOR_ONLY OR leaf MATCHES "^(base|platform|reg|support)$"))
       add_subdirectory(${child})
     endif()
   endforeach()

@@ -24,6 +24,8 @@
 #include "skin/bmp_writer.h"
 #include "users/user_list.h"
 
+#include "temp_dir.h"
+
 using tv::CLoginDlg;
 using tv::CUserList;
 
@@ -40,20 +42,6 @@ QApplication& App() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tv-dialogs-XXXXXX";
-    m_path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(m_path); }
-  const std::string& Path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 // An ani skin folder holding other/login.bmp: a plain face with the four buttons.
 void WriteLoginPicture(const std::string& skin) {

@@ -6,7 +6,7 @@
 
 #include "skin/button_ini.h"
 #include "skin/screen_table.h"
-#include "skin_temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

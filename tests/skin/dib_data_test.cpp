@@ -7,7 +7,7 @@
 #include "base/byte_io.h"
 #include "skin/bmp_writer.h"
 #include "skin/dib_data.h"
-#include "skin_temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "skin/screen_table.h"
 #include "skin/skin.h"
 #include "skin/skin_controls.h"
-#include "skin_temp_dir.h"
+#include "temp_dir.h"
 #include "skin_test_util.h"
 
 namespace {

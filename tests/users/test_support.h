@@ -2,8 +2,6 @@
 // Helpers of the user tests: a fresh folder per test, raw file access and a caption
 // model stand-in with the queries the score record uses.
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,23 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace users_test {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tv-users-XXXXXX";
-    m_path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(m_path); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
+using TempDir = ::TempDir;
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
