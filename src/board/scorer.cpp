@@ -4,6 +4,8 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/fsg_model.h>
+#include <sphinxbase/jsgf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -164,8 +166,7 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
       return false;
     }
   std::string name = "g" + std::to_string(++m_grammarSerial % 2);
-  if (ps_set_jsgf_string(m_forced, name.c_str(), Jsgf(alternatives).c_str()) < 0 ||
-      ps_set_search(m_forced, name.c_str()) < 0) {
+  if (!SetGrammar(name, Jsgf(alternatives)) || ps_set_search(m_forced, name.c_str()) < 0) {
     if (error) *error = "the grammar could not be compiled";
     return false;
   }
@@ -175,6 +176,22 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
   }
   m_inUtterance = true;
   return true;
+}
+
+// ps_set_jsgf_string would do this too but keeps the parsed grammar for ever.
+bool CScorer::SetGrammar(const std::string& name, const std::string& jsgfText) {
+  jsgf_t* jsgf = jsgf_parse_string(jsgfText.c_str(), nullptr);
+  if (!jsgf) return false;
+  bool ok = false;
+  if (jsgf_rule_t* rule = jsgf_get_public_rule(jsgf)) {
+    float lw = float(cmd_ln_float32_r(ps_get_config(m_forced), "-lw"));
+    if (fsg_model_t* fsg = jsgf_build_fsg(jsgf, rule, ps_get_logmath(m_forced), lw)) {
+      ok = ps_set_fsg(m_forced, name.c_str(), fsg) >= 0;
+      fsg_model_free(fsg);  // the search keeps its own reference
+    }
+  }
+  jsgf_grammar_free(jsgf);
+  return ok;
 }
 
 void CScorer::Feed(const int16_t* samples, long n) {

@@ -63,6 +63,8 @@ class CScorer {
                                 const std::vector<int16_t>& samples);
 
  private:
+  bool SetGrammar(const std::string& name, const std::string& jsgf);
+
   ps_decoder_t* m_forced = nullptr;
   ps_decoder_t* m_loop = nullptr;
   bool m_inUtterance = false;
