@@ -3,12 +3,16 @@
 // software renderer into a shown widget, and with the mpv program alone (no config,
 // null video and audio output). Prints the CPU seconds of each and their ratio, then the
 // cost of one controller Sync inside a caption and after a jump across 10,000 captions.
+// Then the same film in a 1024 x 768 film area, once with the software renderer (Qt
+// scales) and once through OpenGL (mpv scales; only where the platform gives GL: run it
+// under X, e.g. `xvfb-run -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb ...`).
 #include "captions/caption_data.h"
 #include "captions/caption_file.h"
 #include "playback/mpv_media_player.h"
 #include "playback/playback_controller.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -44,21 +48,33 @@ class CEndWatch : public CMediaPlayerEvents {
   bool m_bEnded = false;
 };
 
-double OursCpu(const std::string& film, double seconds, int64_t* frames) {
-  CMpvMediaPlayer player(PlaybackSettings{AudioOutput::Null});
+// CPU seconds of playing the film through the player in a shown widget of w x h;
+// *usedGl tells which renderer drew.
+double OursCpu(const std::string& film, double seconds, RendererChoice renderer, int w, int h, int64_t* frames,
+               bool* usedGl) {
+  PlaybackSettings settings;
+  settings.audio = AudioOutput::Null;
+  settings.renderer = renderer;
+  CMpvMediaPlayer player(settings);
   CEndWatch watch;
   player.SetEventSink(&watch);
-  player.resize(352, 240);
+  player.resize(w, h);
   player.show();
+  QElapsedTimer clock;
+  clock.start();
+  // The GL view gets its context once it is on the screen.
+  while (renderer == RendererChoice::Auto && CMpvMediaPlayer::OpenGlAvailable() && !player.UsesOpenGL() &&
+         clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   player.SetFileName(film);
   const double before = SelfCpu();
   player.Play();
-  QElapsedTimer clock;
-  clock.start();
+  clock.restart();
   while (!watch.m_bEnded && clock.elapsed() < (seconds + 10) * 1000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const double cpu = SelfCpu() - before;
   *frames = player.FramesRendered();
+  *usedGl = player.UsesOpenGL();
   return cpu;
 }
 
@@ -155,7 +171,8 @@ int main(int argc, char** argv) {
   }
   std::printf("film: %.0f s of 352 x 240 MPEG-1 with MPEG audio, Video CD track file\n", seconds);
   int64_t frames = 0;
-  const double ours = OursCpu(dat, seconds, &frames);
+  bool gl = false;
+  const double ours = OursCpu(dat, seconds, RendererChoice::Software, 352, 240, &frames, &gl);
   std::printf("CMpvMediaPlayer, software renderer, %lld frames: %.2f s CPU\n", static_cast<long long>(frames), ours);
   const double mpv = MpvCpu(dat);
   if (mpv <= 0) {
@@ -163,6 +180,17 @@ int main(int argc, char** argv) {
   } else {
     std::printf("mpv --no-config --vo=null --ao=null: %.2f s CPU\n", mpv);
     std::printf("ratio: %.2f (target at most 1.30)\n", ours / mpv);
+  }
+  // Full-screen sized: mpv scaling on the GPU against the software frame scaled by Qt.
+  std::printf("scaled to 1024 x 768 on the %s platform:\n", qPrintable(QGuiApplication::platformName()));
+  const double swScaled = OursCpu(dat, seconds, RendererChoice::Software, 1024, 768, &frames, &gl);
+  std::printf("  software renderer, Qt scales, %lld frames: %.2f s CPU\n", static_cast<long long>(frames), swScaled);
+  if (!CMpvMediaPlayer::OpenGlAvailable()) {
+    std::printf("  OpenGL: no usable context on this platform (run under X, e.g. xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+  } else {
+    const double glScaled = OursCpu(dat, seconds, RendererChoice::Auto, 1024, 768, &frames, &gl);
+    std::printf("  OpenGL renderer%s, %lld frames: %.2f s CPU (%.2f x software)\n", gl ? "" : " (fell back to software!)",
+                static_cast<long long>(frames), glScaled, glScaled / swScaled);
   }
   SyncCost(dir);
   std::filesystem::remove_all(dir);

@@ -56,7 +56,8 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   void SetEventSink(CMediaPlayerEvents* sink) override { m_sink = sink; }
 
   // For tests and the window: the last setting given for an id (-1 when none), the
-  // last frame shown, and how many frames were rendered since the film was opened.
+  // last frame the software renderer made (null while OpenGL draws), and how many
+  // frames were rendered since the film was opened.
   int32_t GetProperty(int id) const;
   const QImage& CurrentFrame() const { return m_frame; }
   int64_t FramesRendered() const { return m_nFrames; }

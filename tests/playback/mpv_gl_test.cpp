@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -288,6 +289,19 @@ TEST(GlPlayer, KeepsTheFilmWhenMovedToAnotherWindow) {
   EXPECT_EQ(FrameColour(player->GrabFrame()), 'G') << "the frame where the film was";
   EXPECT_EQ(ColourAfterSeek(*player, 2.5), 'B');
   delete player;
+}
+
+// The GL view covers the film area but the player still gets its mouse events, sent
+// through the window as the window system would.
+TEST(GlPlayer, MouseEventsPassThroughTheView) {
+  REQUIRE_X();
+  CMpvMediaPlayer player;
+  CEventLog events;
+  player.SetEventSink(&events);
+  player.resize(320, 240);
+  ASSERT_TRUE(ShowAndWaitForGl(player));
+  QTest::mouseDClick(player.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 120));
+  EXPECT_TRUE(WaitFor([&] { return std::find(events.m_log.begin(), events.m_log.end(), "DblClick") != events.m_log.end(); }, 1000));
 }
 
 // The "Renderer" setting keeps the software path even where GL works.
