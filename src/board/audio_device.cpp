@@ -149,6 +149,11 @@ class CPulseOutput : public IAudioOutput {
     int err = 0;
     pa_simple_flush(m_pa, &err);
   }
+  double LatencyMs() override {
+    int err = 0;
+    pa_usec_t usec = pa_simple_get_latency(m_pa, &err);
+    return usec == pa_usec_t(-1) ? 0.0 : double(usec) / 1000.0;
+  }
 
  private:
   pa_simple* m_pa;
@@ -230,6 +235,11 @@ class CAlsaOutput : public IAudioOutput {
   }
   bool Drain() override { return snd_pcm_drain(m_pcm) >= 0; }
   void Flush() override { snd_pcm_drop(m_pcm); }
+  double LatencyMs() override {
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(m_pcm, &delay) < 0 || delay < 0) return 0.0;
+    return double(delay) * 1000.0 / SAMPLE_RATE;
+  }
 
  private:
   snd_pcm_t* m_pcm;

@@ -28,6 +28,8 @@ class IAudioOutput {
   virtual bool Drain() = 0;
   // Drops what is queued (for a stop).
   virtual void Flush() = 0;
+  // How long a sample written now takes to be heard (the device's buffering), in ms.
+  virtual double LatencyMs() { return 0.0; }
 };
 
 // Backend names as stored in the settings: "auto", "pulse", "alsa", "file:<path>"

@@ -508,13 +508,17 @@ void CBoardEngine::PlaybackLoop(uint64_t session, PlayKind kind, std::vector<int
   bool first = true;
   for (size_t pos = 0; pos < samples.size() && !m_playStop; pos += CHUNK_SAMPLES) {
     long n = long(std::min<size_t>(CHUNK_SAMPLES, samples.size() - pos));
-    if (first && kind == PlayKind::Tts) {
-      m_ttsFirstSampleMs = std::chrono::duration<double, std::milli>(Clock::now() - called).count();
-      first = false;
-    }
     if (!output->Write(samples.data() + pos, n)) {
       std::fprintf(stderr, "talvenor speech: the audio output failed\n");
       break;
+    }
+    if (first && kind == PlayKind::Tts) {
+      // The first sample is heard once the device's buffer ahead of it has played.
+      double latency = output->LatencyMs() - double(n) * 1000.0 / SAMPLE_RATE;
+      m_ttsFirstSampleMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - called).count() +
+          std::max(0.0, latency);
+      first = false;
     }
   }
   if (m_playStop) {

@@ -60,7 +60,8 @@ class CBoardEngine : public CVantrelBoard {
 
   // Benchmark figures of the utterances recognised since the last call.
   std::vector<UtteranceTiming> TakeTimings();
-  // Milliseconds from the last TtsPlay call to its first sample handed to the output.
+  // Milliseconds from the last TtsPlay call until its first sample is heard: handed to
+  // the output, plus the buffering the device reports ahead of it.
   double LastTtsFirstSampleMs() const { return m_ttsFirstSampleMs.load(); }
   size_t SentenceCount() const { return m_sentences.size(); }
 
