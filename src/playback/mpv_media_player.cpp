@@ -62,27 +62,50 @@ CMpvMediaPlayer::CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* pare
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   Init(settings);
-  if (m_mpv && settings.renderer == RendererChoice::Auto && OpenGlAvailable()) {
+  const bool gl = (settings.renderer == RendererChoice::Auto && HardwareOpenGl()) ||
+                  (settings.renderer == RendererChoice::OpenGl && OpenGlAvailable());
+  if (m_mpv && gl) {
     m_glView = new CMpvGlView(this, this);
     m_glView->setGeometry(rect());
   }
 }
 
-bool CMpvMediaPlayer::OpenGlAvailable() {
-  static const bool available = [] {
+namespace {
+
+struct GlProbe {
+  bool available = false;
+  bool hardware = false;
+};
+
+const GlProbe& ProbeOpenGl() {
+  static const GlProbe probe = [] {
+    GlProbe p;
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return p;
     QOpenGLContext context;
-    if (!context.create()) return false;
+    if (!context.create()) return p;
     QOffscreenSurface surface;
     surface.setFormat(context.format());
     surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return p;
+    p.available = true;
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(name ? name : "").toLower();
+    p.hardware = !renderer.isEmpty() && !renderer.contains(QLatin1String("llvmpipe")) &&
+                 !renderer.contains(QLatin1String("softpipe")) &&
+                 !renderer.contains(QLatin1String("swrast")) &&
+                 !renderer.contains(QLatin1String("software rasterizer"));
     context.doneCurrent();
-    return true;
+    return p;
   }();
-  return available;
+  return probe;
 }
+
+}  // namespace
+
+bool CMpvMediaPlayer::OpenGlAvailable() { return ProbeOpenGl().available; }
+
+bool CMpvMediaPlayer::HardwareOpenGl() { return ProbeOpenGl().hardware; }
 
 void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
   m_mpv = mpv_create();

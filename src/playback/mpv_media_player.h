@@ -72,6 +72,9 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   // Whether this process's platform gives a usable OpenGL context (never on the
   // offscreen and minimal platforms). Tried once.
   static bool OpenGlAvailable();
+  // Whether that context is drawn by graphics hardware rather than a rasteriser
+  // running on the processor (Mesa's llvmpipe, softpipe, swrast).
+  static bool HardwareOpenGl();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -27,6 +27,7 @@ PlaybackSettings PlaybackSettings::Load() {
   }
   if (auto renderer = ReadSetting(PLAYBACK_RENDERER_ENV, PLAYBACK_RENDERER_VALUE)) {
     if (SameText(*renderer, "software")) s.renderer = RendererChoice::Software;
+    if (SameText(*renderer, "opengl")) s.renderer = RendererChoice::OpenGl;
   }
   return s;
 }

@@ -8,12 +8,14 @@
 constexpr const char* PLAYBACK_KEY = "Software\\Vantrel\\Talvenor_Ani\\Playback";
 constexpr const char* PLAYBACK_AUDIO_VALUE = "Audio Output";     // "auto" or "null"
 constexpr const char* PLAYBACK_AUDIO_ENV = "TALVENOR_AUDIO_OUTPUT";
-constexpr const char* PLAYBACK_RENDERER_VALUE = "Renderer";      // "auto" or "software"
+constexpr const char* PLAYBACK_RENDERER_VALUE = "Renderer";  // "auto", "software" or "opengl"
 constexpr const char* PLAYBACK_RENDERER_ENV = "TALVENOR_RENDERER";
 
 enum class AudioOutput { Auto, Null };
-// Auto: OpenGL when the platform gives a usable context, else software.
-enum class RendererChoice { Auto, Software };
+// Auto: OpenGL when the platform gives a usable context drawn by graphics hardware,
+// else software (a GL rasteriser running on the processor costs many times more than
+// scaling software frames). OpenGl: any usable context, the processor's too.
+enum class RendererChoice { Auto, Software, OpenGl };
 
 struct PlaybackSettings {
   AudioOutput audio = AudioOutput::Auto;

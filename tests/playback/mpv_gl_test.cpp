@@ -103,7 +103,8 @@ class GlEnv : public ::testing::Environment {
   void SetUp() override {
     ::setenv("TALVENOR_AUDIO_OUTPUT", "null", 1);
     ::setenv("TALVENOR_MOUNT_TABLE", "/dev/null", 1);
-    ::unsetenv("TALVENOR_RENDERER");
+    // Xvfb's GL is Mesa's rasteriser on the processor, which "auto" passes over.
+    ::setenv("TALVENOR_RENDERER", "opengl", 1);
     g_xvfb = new CXvfb;
     g_bHaveX = g_xvfb->Start();
     if (g_bHaveX) {
@@ -320,6 +321,23 @@ TEST(GlPlayer, SoftwareWhenTheSettingSaysSo) {
   EXPECT_EQ(player.CurrentFrame().size(), QSize(352, 240)) << "software frames keep the film's size";
 }
 
+// "auto" keeps software frames where the only GL runs on the processor.
+TEST(GlPlayer, AutoPassesOverAProcessorRasteriser) {
+  REQUIRE_X();
+  ASSERT_TRUE(CMpvMediaPlayer::OpenGlAvailable());
+  EXPECT_FALSE(CMpvMediaPlayer::HardwareOpenGl()) << "Xvfb draws GL with Mesa on the processor";
+  PlaybackSettings settings;
+  settings.audio = AudioOutput::Null;
+  settings.renderer = RendererChoice::Auto;
+  CMpvMediaPlayer player(settings);
+  player.resize(640, 480);
+  player.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+  player.SetFileName(g_films->sound);
+  EXPECT_EQ(ColourAfterSeek(player, 2.4), 'B');
+  EXPECT_FALSE(player.UsesOpenGL());
+}
+
 // Where the setting comes from: the environment over the registry; unknown texts are auto.
 TEST(PlaybackSettingsTest, RendererFromEnvironmentAndRegistry) {
   struct Case {
@@ -330,7 +348,8 @@ TEST(PlaybackSettingsTest, RendererFromEnvironmentAndRegistry) {
   const Case cases[] = {
       {nullptr, nullptr, RendererChoice::Auto},        {nullptr, "software", RendererChoice::Software},
       {nullptr, "SOFTWARE", RendererChoice::Software}, {nullptr, "auto", RendererChoice::Auto},
-      {nullptr, "opengl", RendererChoice::Auto},       {"software", "auto", RendererChoice::Software},
+      {nullptr, "opengl", RendererChoice::OpenGl},     {"software", "auto", RendererChoice::Software},
+      {nullptr, "frob", RendererChoice::Auto},         {"OpenGL", "software", RendererChoice::OpenGl},
       {"auto", "software", RendererChoice::Auto},      {"", "software", RendererChoice::Software},
   };
   TempDir dir;
@@ -349,7 +368,7 @@ TEST(PlaybackSettingsTest, RendererFromEnvironmentAndRegistry) {
       ::unsetenv(PLAYBACK_RENDERER_ENV);
     EXPECT_EQ(PlaybackSettings::Load().renderer, c.expected);
   }
-  ::unsetenv(PLAYBACK_RENDERER_ENV);
+  ::setenv(PLAYBACK_RENDERER_ENV, "opengl", 1);  // as the other tests of this program run
   if (g_films) ::setenv("TALVENOR_REGISTRY_DIR", g_films->dir.Path().c_str(), 1);
 }
 
