@@ -5,33 +5,12 @@
 #include "captions/caption_data.h"
 #include "captions/caption_file.h"
 #include "playback/timer_owner.h"
-
-#include <stdlib.h>
+#include "temp_dir.h"
 
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tv-playback-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    m_path = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 class CLoggingTimerOwner : public CTimerOwner {
  public:

@@ -10,9 +10,13 @@ class TempDir {
  public:
   TempDir() {
     char tmpl[] = "/tmp/tv-test-XXXXXX";
-    m_path = ::mkdtemp(tmpl);
+    const char* made = ::mkdtemp(tmpl);
+    m_path = made ? made : "";
   }
-  ~TempDir() { std::filesystem::remove_all(m_path); }
+  ~TempDir() {
+    std::error_code ec;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+  }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return m_path; }
