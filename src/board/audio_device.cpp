@@ -179,7 +179,12 @@ pa_simple* OpenPulse(pa_stream_direction_t dir, std::string* error) {
   return s;
 }
 
+// ALSA prints its configuration errors itself; we report the failure once, our way.
+void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
 snd_pcm_t* OpenAlsa(snd_pcm_stream_t dir, std::string* error) {
+  static const bool quiet = (snd_lib_error_set_handler(QuietAlsaErrors), true);
+  (void)quiet;
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, "default", dir, 0);
   if (err >= 0) {

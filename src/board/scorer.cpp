@@ -26,6 +26,8 @@ constexpr double WORD_GOP_BAD = -160.0;
 // a study level's threshold scores low here, so that the verdict can tell "?" from
 // "Good".
 constexpr double PRON_GOP_BAD = -45.0;
+// Shortfall per filler frame that is still taken for silence.
+constexpr double FILLER_ALLOWANCE = 15.0;
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -245,6 +247,12 @@ UtteranceScore CScorer::End() {
       sum += d;
       count += std::max(0, b - a + 1);
     } else {
+      // The utterance's shortfall counts the fillers too, over the frames of the words:
+      // talk that is not the sentence, parked in silence and fillers, must cost. Frames
+      // that are near enough to what the loop finds (a quiet room) cost nothing, or
+      // short phrases with their silences around would be judged by the room.
+      for (int k = a; k <= b; ++k)
+        sum += std::min(0.0, f[size_t(k)] - l[size_t(k)] + FILLER_ALLOWANCE);
       fillerDeficit[i] = d;
     }
   }

@@ -160,6 +160,14 @@ TEST_F(BoardEngineTest, BadRecordingsGiveNoMatchOrALowScore) {
       {"quiet noise", test::Noise(3.0, 40.0)},
       {"loud noise", test::Noise(3.0, 8000.0)},
       {"clipping", test::Clipped(2.0)},
+      {"16 s of talk", [] {
+         std::vector<int16_t> talk;
+         while (talk.size() < size_t(16.5 * SAMPLE_RATE)) {
+           auto part = Spoken("and then we walked along the river for a very long time");
+           talk.insert(talk.end(), part.begin() + 6400, part.end() - 12000);
+         }
+         return talk;
+       }()},
   };
   std::string list;
   for (const auto& c : cases) list += (list.empty() ? "" : ";") + WriteWav(std::string(c.name) + ".wav", c.samples);
@@ -265,6 +273,18 @@ TEST_F(BoardEngineTest, ReplayPostsWomDoneAndCurvesFollowTheRecording) {
   engine->DeleteAsrLogFile();
   EXPECT_FALSE(std::ifstream(m_asr).good());
   EXPECT_EQ(engine->AsrResPlay(), 0);
+}
+
+TEST_F(BoardEngineTest, InitializeAgainTakesTheNewGrammar) {
+  auto engine = Engine(WriteWav("again.wav", Spoken("next scene")));
+  EXPECT_EQ(engine->SentenceCount(), SENTENCES.size());
+  std::string part2 = TempDir() + "/cap02.grm";
+  ASSERT_TRUE(SaveGrammarFile(part2, {"one sentence only"}, nullptr));
+  ASSERT_EQ(engine->Initialize(&m_window, part2.c_str(), m_asr.c_str(), m_tts.c_str()), 1);
+  EXPECT_EQ(engine->SentenceCount(), 1u);
+  EXPECT_EQ(engine->ActivateStartSentence(1, 500, 0), 0);
+  EXPECT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  engine->AllStop(0);
 }
 
 TEST_F(BoardEngineTest, InitializeFailsWithoutGrammarOrDevices) {

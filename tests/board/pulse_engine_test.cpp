@@ -115,10 +115,10 @@ class PulseEngineTest : public ::testing::Test {
   }
   void TearDown() override { std::remove(m_grammar.c_str()); }
 
-  std::unique_ptr<CBoardEngine> Engine() {
+  std::unique_ptr<CBoardEngine> Engine(const char* input = "pulse", const char* output = "auto") {
     SpeechSettings s;
-    s.audio.input = "pulse";
-    s.audio.output = "auto";  // a server answers, so auto takes PulseAudio
+    s.audio.input = input;
+    s.audio.output = output;  // "auto": a server answers, so PulseAudio
     s.listenTimeoutMs = 0;
     auto engine = std::make_unique<CBoardEngine>(s);
     std::string base = "/tmp/board-pulse-" + std::to_string(getpid());
@@ -164,6 +164,17 @@ TEST_F(PulseEngineTest, ListensToTheServersSource) {
   size_t seen = m_window.m_got.size();
   WaitFor([] { return false; }, 0.5);
   EXPECT_EQ(m_window.m_got.size(), seen);
+}
+
+// ALSA's default device goes to the server through the pulse plugin (libasound2-plugins),
+// as on a desktop; so the ALSA backend is tried for real here too.
+TEST_F(PulseEngineTest, AlsaDefaultDeviceSpeaksAndListens) {
+  auto engine = Engine("alsa", "alsa");
+  ASSERT_EQ(engine->TtsPlay("Hi", 1), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_TTS_DONE) == 1; }, 10));
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_LEVEL) >= 10; }, 5));
+  engine->AllStop(0);
 }
 
 TEST_F(PulseEngineTest, ServerThatDisappearsWhileListeningGivesNoMatch) {
