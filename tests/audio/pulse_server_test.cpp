@@ -23,24 +23,14 @@
 #include "audio/microphone_mixer.h"
 #include "audio/output_volume.h"
 #include "audio/pulse_mixer.h"
-
-extern char** environ;
+#include "pulse_server.h"
 
 namespace tv {
 namespace {
 
-constexpr const char* PULSEAUDIO = "/usr/bin/pulseaudio";
+constexpr const char* PULSEAUDIO = tv_test::PULSEAUDIO_PROGRAM;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+inline std::string Shell(const std::string& command) { return tv_test::RunShell(command); }
 
 // The raw volumes pactl reports, one per channel ("front-left: 26214 / 40% / ...").
 std::vector<long> PactlVolumes(const std::string& what, const std::string& name) {
@@ -57,48 +47,7 @@ std::string Trim(std::string s) {
   return s;
 }
 
-class PulseServer {
- public:
-  bool Start() {
-    char tmpl[] = "/tmp/tv-audio-pulse-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    m_dir = tmpl;
-    std::filesystem::create_directories(m_dir + "/run");
-    chmod((m_dir + "/run").c_str(), 0700);
-    const std::string socket = "module-native-protocol-unix socket=" + m_dir + "/sock auth-anonymous=1";
-    std::vector<std::string> args = {PULSEAUDIO, "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--log-target=file:" + m_dir + "/log",
-                                     "-L", "module-null-sink", "-L", "module-null-source",
-                                     "-L", socket};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    setenv("XDG_RUNTIME_DIR", (m_dir + "/run").c_str(), 1);
-    setenv("HOME", m_dir.c_str(), 1);  // keeps the server's and clients' state in here
-    if (posix_spawn(&m_pid, PULSEAUDIO, nullptr, nullptr, argv.data(), environ) != 0) return false;
-    setenv("PULSE_SERVER", ("unix:" + m_dir + "/sock").c_str(), 1);
-    for (int i = 0; i < 100; ++i) {
-      if (Shell("pactl info").find("Server Name") != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  void Stop() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGCONT);
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
-    m_dir.clear();
-  }
-  pid_t Pid() const { return m_pid; }
-
- private:
-  std::string m_dir;
-  pid_t m_pid = -1;
-};
+using PulseServer = tv_test::CPulseServer;
 
 class PulseServerTest : public ::testing::Test {
  protected:

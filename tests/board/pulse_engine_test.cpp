@@ -4,6 +4,7 @@
 #include "board/board_engine.h"
 #include "board/grammar.h"
 #include "platform/winmsg.h"
+#include "pulse_server.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -20,69 +21,19 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace tv::board {
 namespace {
 
-constexpr const char* PULSEAUDIO = "/usr/bin/pulseaudio";
+constexpr const char* PULSEAUDIO = tv_test::PULSEAUDIO_PROGRAM;
 
-bool PactlAnswers() {
-  FILE* p = popen("pactl info 2>/dev/null", "r");
-  if (!p) return false;
-  char buf[4096];
-  std::string out;
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out.find("Server Name") != std::string::npos;
-}
-
-class CPulseServer {
+// The private server, with its null source as the recording default.
+class CPulseServer : public tv_test::CPulseServer {
  public:
   bool Start() {
-    char tmpl[] = "/tmp/tv-board-pulse-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    m_dir = tmpl;
-    std::filesystem::create_directories(m_dir + "/run");
-    chmod((m_dir + "/run").c_str(), 0700);
-    std::vector<std::string> args = {
-        PULSEAUDIO, "-n", "--daemonize=no", "--exit-idle-time=-1",
-        "--log-target=file:" + m_dir + "/log", "-L", "module-null-sink", "-L",
-        "module-null-source", "-L",
-        "module-native-protocol-unix socket=" + m_dir + "/sock auth-anonymous=1"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    setenv("XDG_RUNTIME_DIR", (m_dir + "/run").c_str(), 1);
-    setenv("HOME", m_dir.c_str(), 1);
-    if (posix_spawn(&m_pid, PULSEAUDIO, nullptr, nullptr, argv.data(), environ) != 0) return false;
-    setenv("PULSE_SERVER", ("unix:" + m_dir + "/sock").c_str(), 1);
-    for (int i = 0; i < 100; ++i) {
-      if (PactlAnswers()) {
-        std::system("pactl set-default-source source.null >/dev/null 2>&1");
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    if (!tv_test::CPulseServer::Start()) return false;
+    tv_test::RunShell("pactl set-default-source source.null");
+    return true;
   }
-  // Ends the server at once, as when a device is unplugged.
-  void Kill() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
-  }
-  ~CPulseServer() {
-    Kill();
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
-  }
-
- private:
-  std::string m_dir;
-  pid_t m_pid = -1;
 };
 
 class CWindow : public QObject {
