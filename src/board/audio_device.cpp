@@ -112,11 +112,11 @@ class CFileOutput : public IAudioOutput {
 };
 
 pa_sample_spec PulseSpec() {
-  pa_sample_spec spec;
-  spec.format = PA_SAMPLE_S16LE;
-  spec.rate = SAMPLE_RATE;
-  spec.channels = 1;
-  return spec;
+  pa_sample_spec sample;
+  sample.format = PA_SAMPLE_S16LE;
+  sample.rate = SAMPLE_RATE;
+  sample.channels = 1;
+  return sample;
 }
 
 class CPulseInput : public IAudioInput {
@@ -160,7 +160,7 @@ class CPulseOutput : public IAudioOutput {
 };
 
 pa_simple* OpenPulse(pa_stream_direction_t dir, std::string* error) {
-  pa_sample_spec spec = PulseSpec();
+  pa_sample_spec sample = PulseSpec();
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);  // server defaults, except small fragments
   uint32_t bytes30ms = SAMPLE_RATE * 2 * 30 / 1000;
@@ -173,7 +173,7 @@ pa_simple* OpenPulse(pa_stream_direction_t dir, std::string* error) {
   }
   int err = 0;
   pa_simple* s = pa_simple_new(nullptr, "Talvenor", dir, nullptr,
-                               dir == PA_STREAM_RECORD ? "learner" : "speech", &spec, nullptr,
+                               dir == PA_STREAM_RECORD ? "learner" : "speech", &sample, nullptr,
                                &attr, &err);
   if (!s && error) *error = std::string("PulseAudio: ") + pa_strerror(err);
   return s;

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # make-demo-disc.sh BUILD_DIR DISC_DIR: writes the demo learning disc as a folder laid
 # out like the Video CD (Ext/, MPEGAV/), using the project's own tools from BUILD_DIR:
-# the caption file from resources/demo/part1.json, the speech grammar made from it, and
+# the caption file from resources/demo/captions01.json, the speech grammar made from it, and
 # the film (espeak-ng voices over a small animated scene) as a Video CD track.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 disc=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source=$here/../../resources/demo/part1.json
+source=$here/../../resources/demo/captions01.json
 
 c42=$build/tools/captions/talvenor-c42
 grammar=$build/tools/speech/talvenor-grammar
