@@ -3,6 +3,7 @@
 // back what the GL view drew. The film's three seconds are solid red, green and blue.
 #include "playback/mpv_media_player.h"
 #include "platform/registry.h"
+#include "qt_wait.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -137,18 +138,8 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GlEnv);
     ASSERT_TRUE(g_films && g_films->ok) << "ffmpeg could not make the films"; \
   } while (0)
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-void Spin(int ms) { WaitFor([] { return false; }, ms); }
+using tv_test::Spin;
+using tv_test::WaitFor;
 
 // The colour of a pixel of the film: 'R', 'G', 'B', 'K' (black) or '?'.
 char ColourAt(const QImage& image, int x, int y) {

@@ -4,6 +4,7 @@
 #include "playback/playback_controller.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
+#include "qt_wait.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -49,18 +50,8 @@ bool MakeFilms(Films& f) {
   return std::system(wrap.c_str()) == 0;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-void Spin(int ms) { WaitFor([] { return false; }, ms); }
+using tv_test::Spin;
+using tv_test::WaitFor;
 
 class CEventLog : public CMediaPlayerEvents {
  public:
