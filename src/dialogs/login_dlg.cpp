@@ -50,7 +50,7 @@ CLoginDlg::CLoginDlg(QWidget* parent, const std::string& aniSkinPath)
   m_pList->setObjectName(QStringLiteral("1148"));
   m_pList->setGeometry(DialogUnitsToPixels(8, 28, 97, 134));
   m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_pList->setSortingEnabled(false);  // entries are placed in order by FillList
   m_pEdit->setObjectName(QStringLiteral("1151"));
   m_pEdit->setGeometry(DialogUnitsToPixels(125, 126, 96, 12));

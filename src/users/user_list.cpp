@@ -158,7 +158,9 @@ int32_t CUserList::RecordScore(int mode, int32_t caption, int32_t score) {
     default: return 0;
   }
   *average = RunningAverage(*count, *average, score);
-  *count = int32_t(std::min<int64_t>(int64_t(std::max(*count, 0)) + 1, INT32_MAX));
+  // The stored count grows by one as it stands (only the average reads a negative
+  // count as none); it stops at the largest count rather than wrapping.
+  if (*count < INT32_MAX) ++*count;
   int64_t slot = int64_t(caption) + m_score.SlotBase;
   if (slot >= 0 && slot < m_score.SlotCount && size_t(slot) < done->size()) (*done)[size_t(slot)] = 1;
   return *average;

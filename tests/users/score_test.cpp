@@ -221,6 +221,19 @@ TEST(ScoreRecord, RecordScore) {
   EXPECT_EQ(r.PronDone, std::vector<uint8_t>(5, 0));
 }
 
+// A count read from a file grows by one as it stands, even below zero; the largest
+// count does not wrap.
+TEST(ScoreRecord, StoredCountGrowsByOneAsItStands) {
+  Fixture f(4);
+  const std::string arrays(12, '\0');
+  WriteAll(f.list.GetScoreFilePath(), ScoreFile(4, arrays, {70, -5, 0, INT32_MAX, 0, 0}));
+  ASSERT_TRUE(f.list.LoadScores());
+  EXPECT_EQ(f.list.RecordScore(tv::SCORE_MODE_ROLE, 0, 30), 30) << "a negative count averages as none";
+  EXPECT_EQ(f.list.GetScoreRecord().RoleCount, -4);
+  f.list.RecordScore(tv::SCORE_MODE_PRON, 0, 30);
+  EXPECT_EQ(f.list.GetScoreRecord().PronCount, INT32_MAX);
+}
+
 TEST(ScoreRecord, StatisticsTable) {
   struct Case {
     const char* what;
