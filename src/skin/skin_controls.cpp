@@ -71,8 +71,11 @@ void DrawSkinText(QPainter& p, const QRect& rect, unsigned format, const QString
 
 // ---------------------------------------------------------------- CSkinStatic
 
+// A plain skin static lets the mouse through to the dialog, as a static control does;
+// the controls that answer the mouse take it back.
 CSkinStatic::CSkinStatic(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void CSkinStatic::SetSkin(QObject* owner, int id, const CDib* main, const CDib* over,
@@ -116,7 +119,13 @@ void CSkinStatic::customEvent(QEvent* e) {
 
 // ---------------------------------------------------------------- CSkinButton
 
-CSkinButton::CSkinButton(QWidget* parent) : CSkinStatic(parent) { setMouseTracking(true); }
+// Buttons and sliders keep their mouse messages: the dialog's own moves clear every
+// hover, so a move over a button must not reach it as well.
+CSkinButton::CSkinButton(QWidget* parent) : CSkinStatic(parent) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  setAttribute(Qt::WA_NoMousePropagation);
+}
 
 void CSkinButton::SetChecked(bool checked) {
   if (!m_bToggle) return;
@@ -190,6 +199,8 @@ void CSkinButton::mouseDoubleClickEvent(QMouseEvent*) {}
 // ---------------------------------------------------------------- CSkinSlider
 
 CSkinSlider::CSkinSlider(QWidget* parent) : CSkinStatic(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  setAttribute(Qt::WA_NoMousePropagation);
   m_font = FontFromLogFont(LogFont{});
 }
 

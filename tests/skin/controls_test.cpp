@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -97,6 +98,46 @@ TEST_F(ControlFixture, PressReleasedElsewherePostsNothing) {
   Deliver();
   EXPECT_TRUE(m_window->Of(tv::WM_COMMAND).empty());
   EXPECT_EQ(Face(b), DOWN);  // until the skin clears it
+}
+
+// The dialog clears every hover on its own mouse moves, so the moves and presses a
+// button or slider handles must stay with it; a plain static lets them through to the
+// dialog, as a static control does.
+TEST_F(ControlFixture, MouseMessagesStayWithButtonsAndSliders) {
+  struct Parent : QWidget {
+    int moves = 0, presses = 0;
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+  } parent;
+  parent.setGeometry(0, 0, 320, 200);
+  parent.setMouseTracking(true);
+  parent.show();
+  auto place = [&](tv::CSkinStatic* c, const tv::SkinRect& r) {
+    c->SetSkin(&parent, 1005, &m_main, &m_over, &m_down, r);
+    c->ApplyRect();
+  };
+  auto* button = new tv::CSkinButton(&parent);
+  place(button, {20, 20, 100, 60});
+  auto* slider = new tv::CSkinSlider(&parent);
+  place(slider, {20, 100, 220, 120});
+  slider->SetRange(0, 1000);
+  auto* plain = new tv::CSkinStatic(&parent);
+  place(plain, {240, 20, 300, 60});
+
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  // Through the window, as the pointer's events come: each picks the widget under it.
+  QWindow* window = parent.windowHandle();
+  QTest::mouseMove(window, QPoint(30, 30));
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  EXPECT_EQ(button->GetMouseState(), 2);
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(70, 105));
+  QTest::mouseMove(window, QPoint(80, 106));
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(80, 106));
+  EXPECT_EQ(parent.moves, 0);
+  EXPECT_EQ(parent.presses, 0);
+  QTest::mouseMove(window, QPoint(250, 30));
+  EXPECT_EQ(parent.moves, 1) << "a plain static lets the move through";
 }
 
 TEST_F(ControlFixture, DoubleClickGivesNoPressLookButTwoCommands) {
