@@ -296,12 +296,11 @@ TEST(GlPlayer, MouseEventsPassThroughTheView) {
   EXPECT_TRUE(WaitFor([&] { return std::find(events.m_log.begin(), events.m_log.end(), "DblClick") != events.m_log.end(); }, 1000));
 }
 
-// The "Renderer" setting keeps the software path even where GL works.
-TEST(GlPlayer, SoftwareWhenTheSettingSaysSo) {
-  REQUIRE_X();
+// Plays the film with the given renderer setting and checks it draws software frames.
+void ExpectSoftwareFrames(RendererChoice choice) {
   PlaybackSettings settings;
   settings.audio = AudioOutput::Null;
-  settings.renderer = RendererChoice::Software;
+  settings.renderer = choice;
   CMpvMediaPlayer player(settings);
   player.resize(640, 480);
   player.show();
@@ -312,21 +311,18 @@ TEST(GlPlayer, SoftwareWhenTheSettingSaysSo) {
   EXPECT_EQ(player.CurrentFrame().size(), QSize(352, 240)) << "software frames keep the film's size";
 }
 
+// The "Renderer" setting keeps the software path even where GL works.
+TEST(GlPlayer, SoftwareWhenTheSettingSaysSo) {
+  REQUIRE_X();
+  ExpectSoftwareFrames(RendererChoice::Software);
+}
+
 // "auto" keeps software frames where the only GL runs on the processor.
 TEST(GlPlayer, AutoPassesOverAProcessorRasteriser) {
   REQUIRE_X();
   ASSERT_TRUE(CMpvMediaPlayer::OpenGlAvailable());
   EXPECT_FALSE(CMpvMediaPlayer::HardwareOpenGl()) << "Xvfb draws GL with Mesa on the processor";
-  PlaybackSettings settings;
-  settings.audio = AudioOutput::Null;
-  settings.renderer = RendererChoice::Auto;
-  CMpvMediaPlayer player(settings);
-  player.resize(640, 480);
-  player.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
-  player.SetFileName(g_films->sound);
-  EXPECT_EQ(ColourAfterSeek(player, 2.4), 'B');
-  EXPECT_FALSE(player.UsesOpenGL());
+  ExpectSoftwareFrames(RendererChoice::Auto);
 }
 
 // Where the setting comes from: the environment over the registry; unknown texts are auto.
