@@ -305,7 +305,6 @@ class Painter {
       path.setFillRule(Qt::OddEvenFill);
       m_p.drawPath(path);
     } else if (name == "home") {
-      tri(x + w * 0.5, y + h * 0.08, x + w * 0.5, y + h * 0.08, y + h * 0.08);
       QPainterPath path;
       path.moveTo(x + w * 0.5, y + h * 0.06);
       path.lineTo(x + w * 0.95, y + h * 0.48);
