@@ -13,17 +13,11 @@ namespace tv {
 
 namespace {
 
-constexpr uint32_t OUTPUT_LINE = 0;
-constexpr uint32_t RECORDING_LINE = 1;
 constexpr uint32_t ELEMENT_LINE_BASE = 0x100;
 constexpr uint32_t ITEM_LINE_BASE = 0x8000;
-constexpr uint32_t OUTPUT_VOLUME_ID = 1;
-constexpr uint32_t OUTPUT_MUTE_ID = 2;
-constexpr uint32_t SELECTOR_ID = 3;
 constexpr uint32_t ELEMENT_CONTROL_BASE = 0x10000;
 constexpr unsigned MAX_ELEMENTS = 1024;
 constexpr unsigned MAX_ENUM_ITEMS = 256;
-constexpr std::chrono::milliseconds MODEL_MAX_AGE{250};
 
 uint32_t ElementVolumeId(uint32_t k) { return ELEMENT_CONTROL_BASE + k * 4; }
 uint32_t ElementMuteId(uint32_t k) { return ELEMENT_CONTROL_BASE + k * 4 + 1; }
@@ -115,13 +109,13 @@ class CAlsaMixerDevice : public CModelMixerDevice {
                          std::string(snd_mixer_selem_get_name(m_master)) != "Master")))
         m_master = e;
     if (m_master) {
-      model.AddDestination(OUTPUT_LINE, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, ElementName(m_master),
+      model.AddDestination(MODEL_OUTPUT_LINE, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, ElementName(m_master),
                            uint32_t(std::max<size_t>(Channels(m_master, true).size(), 1)));
-      AddVolume(model, OUTPUT_LINE, OUTPUT_VOLUME_ID, OUTPUT_MUTE_ID, m_master, true, "Master");
+      AddVolume(model, MODEL_OUTPUT_LINE, MODEL_OUTPUT_VOLUME_ID, MODEL_OUTPUT_MUTE_ID, m_master, true, "Master");
     }
 
     const uint32_t recording =
-        model.AddDestination(RECORDING_LINE, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Capture", 1);
+        model.AddDestination(MODEL_RECORDING_LINE, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Capture", 1);
     for (uint32_t k = 0; k < m_elements.size(); ++k) {
       snd_mixer_elem_t* e = m_elements[k];
       if (snd_mixer_selem_is_enumerated(e)) {
@@ -164,7 +158,7 @@ class CAlsaMixerDevice : public CModelMixerDevice {
         items.push_back({lineId, name});
       }
       if (!items.empty()) {
-        MixerModelControl& mux = model.AddSelector(RECORDING_LINE, SELECTOR_ID,
+        MixerModelControl& mux = model.AddSelector(MODEL_RECORDING_LINE, MODEL_SELECTOR_ID,
                                                    MIXERCONTROL_CONTROLTYPE_MUX, "Capture Source",
                                                    std::move(items));
         if (current < mux.values.size()) mux.values[current] = 1;
@@ -179,7 +173,7 @@ class CAlsaMixerDevice : public CModelMixerDevice {
         items.push_back({ELEMENT_LINE_BASE + k, ElementName(e)});
         values.push_back(on ? 1 : 0);
       }
-      MixerModelControl& mixer = model.AddSelector(RECORDING_LINE, SELECTOR_ID,
+      MixerModelControl& mixer = model.AddSelector(MODEL_RECORDING_LINE, MODEL_SELECTOR_ID,
                                                    MIXERCONTROL_CONTROLTYPE_MIXER, "Capture Switches",
                                                    std::move(items));
       mixer.values = values;
@@ -193,13 +187,13 @@ class CAlsaMixerDevice : public CModelMixerDevice {
     // looked up again by name.
     if (snd_mixer_handle_events(m_mixer) < 0) return false;
     const uint32_t id = control.control.dwControlID;
-    if (id == OUTPUT_VOLUME_ID || id == OUTPUT_MUTE_ID) {
+    if (id == MODEL_OUTPUT_VOLUME_ID || id == MODEL_OUTPUT_MUTE_ID) {
       snd_mixer_elem_t* master = Find(m_master);
       if (!master) return false;
-      return id == OUTPUT_VOLUME_ID ? WriteVolume(master, true, values)
+      return id == MODEL_OUTPUT_VOLUME_ID ? WriteVolume(master, true, values)
                                     : snd_mixer_selem_set_playback_switch_all(master, values.at(0) ? 0 : 1) >= 0;
     }
-    if (id == SELECTOR_ID) {
+    if (id == MODEL_SELECTOR_ID) {
       if (m_selectorIsMux) {
         snd_mixer_elem_t* selector = Find(m_selector);
         if (!selector || std::count(values.begin(), values.end(), 1u) != 1) return false;

@@ -13,6 +13,16 @@
 
 namespace tv {
 
+// What every sound system's model has in common: the output destination (line 0, with
+// the master volume and mute), the recording destination (line 1) with its selector,
+// and how long a model read from the sound system is trusted.
+constexpr uint32_t MODEL_OUTPUT_LINE = 0;
+constexpr uint32_t MODEL_RECORDING_LINE = 1;
+constexpr uint32_t MODEL_OUTPUT_VOLUME_ID = 1;
+constexpr uint32_t MODEL_OUTPUT_MUTE_ID = 2;
+constexpr uint32_t MODEL_SELECTOR_ID = 3;
+constexpr std::chrono::milliseconds MODEL_MAX_AGE{250};
+
 struct MixerModelControl {
   uint32_t lineId = 0;
   MixerControl control;

@@ -17,16 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t OUTPUT_LINE = 0;
-constexpr uint32_t RECORDING_LINE = 1;
 constexpr uint32_t SOURCE_LINE_BASE = 0x100000;
-constexpr uint32_t OUTPUT_VOLUME_ID = 1;
-constexpr uint32_t OUTPUT_MUTE_ID = 2;
-constexpr uint32_t SELECTOR_ID = 3;
 constexpr uint32_t SOURCE_CONTROL_BASE = 0x40000000;
 constexpr uint32_t MAX_SOURCE_INDEX = 0x08000000;
-
-constexpr std::chrono::milliseconds MODEL_MAX_AGE{250};
 
 uint32_t SourceVolumeId(uint32_t index) { return SOURCE_CONTROL_BASE + index * 2; }
 uint32_t SourceMuteId(uint32_t index) { return SOURCE_CONTROL_BASE + index * 2 + 1; }
@@ -253,17 +246,17 @@ class CPulseMixerDevice : public CModelMixerDevice {
     const uint32_t id = control.control.dwControlID;
     int success = -1;
     pa_operation* op = nullptr;
-    if (id == OUTPUT_VOLUME_ID || id == OUTPUT_MUTE_ID) {
+    if (id == MODEL_OUTPUT_VOLUME_ID || id == MODEL_OUTPUT_MUTE_ID) {
       const DeviceData* sink = m_snapshot.Sink(m_snapshot.defaultSink);
       if (!sink) return false;
-      if (id == OUTPUT_VOLUME_ID) {
+      if (id == MODEL_OUTPUT_VOLUME_ID) {
         pa_cvolume v = ToPulse(sink->volume, values);
         op = pa_context_set_sink_volume_by_name(c, sink->name.c_str(), &v, OnSuccess, &success);
       } else {
         op = pa_context_set_sink_mute_by_name(c, sink->name.c_str(), values.at(0) != 0, OnSuccess,
                                               &success);
       }
-    } else if (id == SELECTOR_ID) {
+    } else if (id == MODEL_SELECTOR_ID) {
       // A MUX records from exactly one input.
       if (std::count(values.begin(), values.end(), 1u) != 1 || values.size() != control.items.size())
         return false;
@@ -328,13 +321,13 @@ class CPulseMixerDevice : public CModelMixerDevice {
     if (model.name.empty()) model.name = s.serverName;
 
     if (sink) {
-      model.AddDestination(OUTPUT_LINE, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, sink->description,
+      model.AddDestination(MODEL_OUTPUT_LINE, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, sink->description,
                            std::max<uint32_t>(sink->volume.channels, 1));
-      AddVolumeControls(model, OUTPUT_LINE, OUTPUT_VOLUME_ID, OUTPUT_MUTE_ID, *sink, "Master");
+      AddVolumeControls(model, MODEL_OUTPUT_LINE, MODEL_OUTPUT_VOLUME_ID, MODEL_OUTPUT_MUTE_ID, *sink, "Master");
     }
 
     const uint32_t recording =
-        model.AddDestination(RECORDING_LINE, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", 1);
+        model.AddDestination(MODEL_RECORDING_LINE, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", 1);
     std::vector<MixerListItem> items;
     std::vector<uint32_t> selected;
     for (const DeviceData& src : s.sources) {
@@ -351,7 +344,7 @@ class CPulseMixerDevice : public CModelMixerDevice {
       selected.push_back(src.name == s.defaultSource ? 1 : 0);
     }
     if (!items.empty()) {
-      MixerModelControl& mux = model.AddSelector(RECORDING_LINE, SELECTOR_ID,
+      MixerModelControl& mux = model.AddSelector(MODEL_RECORDING_LINE, MODEL_SELECTOR_ID,
                                                  MIXERCONTROL_CONTROLTYPE_MUX, "Recording Source",
                                                  std::move(items));
       mux.values = selected;
