@@ -21,6 +21,17 @@ std::string ScoreKeyText(uint32_t scoreKey) {
   return text;
 }
 
+bool IsScoreFileOf(std::string_view fileName, int userSlot) {
+  std::string prefix = ScoreFileName(userSlot, "");
+  prefix.resize(prefix.size() - 4);  // without ".usr"
+  if (fileName.size() != prefix.size() + 8 || !fileName.starts_with(prefix) ||
+      !fileName.ends_with(".usr"))
+    return false;
+  std::string_view key = fileName.substr(prefix.size(), 4);
+  return std::all_of(key.begin(), key.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string FormatScoreFile(const ScoreRecord& r) {
   ByteWriter out;
   out.PutBytes(std::string_view(SCORE_FILE_MAGIC, SCORE_FILE_MAGIC_SIZE));

@@ -36,6 +36,8 @@ struct ScoreRecord {
 // "%02d%s.usr": user slot (two digits at least) and score key text.
 std::string ScoreFileName(int userSlot, std::string_view scoreKeyText);
 std::string ScoreKeyText(uint32_t scoreKey);
+// Whether a file name is one ScoreFileName gives for the slot, whatever the film.
+bool IsScoreFileOf(std::string_view fileName, int userSlot);
 
 // Exactly 45 + 3N bytes.
 std::string FormatScoreFile(const ScoreRecord& record);

@@ -1,5 +1,6 @@
 #include "users/user_list.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,9 +63,29 @@ bool CUserList::LoadUserList() {
   return true;
 }
 
-bool CUserList::SaveUserList() const {
+bool CUserList::DeleteScoreFiles(int slot) const {
+  std::string folder = FolderFile("");
+  if (folder.empty()) return true;  // no folder, no files to read either
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return errno == ENOENT;
+  bool ok = true, deleted = false;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!IsScoreFileOf(entry->d_name, slot)) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) deleted = true;
+    else if (errno != ENOENT) ok = false;
+  }
+  if (deleted) ::fsync(::dirfd(dir));  // gone for good before the list says so
+  ::closedir(dir);
+  return ok;
+}
+
+bool CUserList::SaveUserList() {
   std::string path = FolderFile(USER_LIST_FILE_NAME);
-  return !path.empty() && WriteFileAtomic(path, FormatUserList(m_names));
+  if (path.empty()) return false;
+  for (int slot = 0; slot < MAX_USERS; ++slot)
+    if (m_removed[size_t(slot)] && (!m_names[size_t(slot)].empty() || DeleteScoreFiles(slot)))
+      m_removed[size_t(slot)] = false;
+  return WriteFileAtomic(path, FormatUserList(m_names));
 }
 
 std::string CUserList::GetUserName(int slot) const {
@@ -91,6 +112,11 @@ bool CUserList::AddUser(std::string_view name) {
   auto free = std::find_if(m_names.begin(), m_names.end(),
                            [](const std::string& n) { return n.empty(); });
   if (free == m_names.end()) return false;
+  // Files in a free slot are a removed learner's (or left by a program that kept them):
+  // they must be gone before anyone can log in with this slot.
+  size_t slot = size_t(free - m_names.begin());
+  if (!DeleteScoreFiles(int(slot))) return false;
+  m_removed[slot] = false;
   free->assign(name);
   Recount();
   return true;
@@ -99,7 +125,15 @@ bool CUserList::AddUser(std::string_view name) {
 bool CUserList::RemoveUser(std::string_view name) {
   int slot = FindUser(name);
   if (slot < 0) return false;
-  m_names[size_t(slot)].clear();  // the score files stay, and so does the current user
+  // The files go with the list (SaveUserList) or when the slot is taken again
+  // (AddUser): a removal in a dialog that is then cancelled reaches neither the list
+  // file nor the score files unless the slot is reused.
+  m_names[size_t(slot)].clear();
+  m_removed[size_t(slot)] = true;
+  if (slot == m_nCurrentUser) {
+    m_nCurrentUser = -1;
+    m_score = ScoreRecord();
+  }
   Recount();
   return true;
 }

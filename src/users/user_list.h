@@ -3,9 +3,12 @@
 // record of that user and the loaded film, and the user's profile values.
 //
 // Slots never move: a user's slot number is part of the names of their score files.
-// Names are CP949 bytes. The user folder may be a real path or one in the player's
+// A removed learner's score files are deleted when the removal reaches the disc with
+// the list, or before the slot is given to a new learner, whichever comes first; so no
+// learner ever reads another's record. Names are CP949 bytes. The user folder may be a real path or one in the player's
 // Windows form; it is resolved where a file is opened.
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,11 +36,16 @@ class CUserList {
   void SetUserFolder(const std::string& path) { m_strUserFolder = path; }
   const std::string& GetUserFolder() const { return m_strUserFolder; }
   bool LoadUserList();
-  bool SaveUserList() const;
+
+  // Also deletes the score files of the slots whose learners were removed (before
+  // the list is written, so the list never names a slot with a stranger's files).
+  bool SaveUserList();
 
   std::string GetUserName(int slot) const;
   int FindUser(std::string_view name) const;
+  // False also when score files are left in the free slot and cannot be deleted.
   bool AddUser(std::string_view name);
+  // Removing the current learner leaves nobody logged in and empties the record.
   bool RemoveUser(std::string_view name);
   bool SelectUser(std::string_view name);
   bool HasCurrentUser() const { return m_nCurrentUser >= 0 && m_nCurrentUser < MAX_USERS; }
@@ -114,10 +122,13 @@ class CUserList {
  private:
   std::string FolderFile(const std::string& name) const;
   void Recount();
+  // True when no score file of the slot is left in the user folder.
+  bool DeleteScoreFiles(int slot) const;
 
   int32_t m_nUserCount = 0;
   std::string m_strUserFolder;
   UserNames m_names;
+  std::bitset<MAX_USERS> m_removed;  // slots freed by RemoveUser whose files may remain
   int32_t m_nCurrentUser = -1;
   ScoreRecord m_score;
 };

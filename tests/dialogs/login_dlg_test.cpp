@@ -485,3 +485,47 @@ TEST_F(LoginDialog, SwitchUserCommand) {
   EXPECT_EQ(listBytes(), saved);
   EXPECT_EQ(m_users.GetCurrentUserName(), "Bo");
 }
+
+// The logged-in learner removed in the dialog, another added into the freed slot, and
+// the dialog cancelled: nobody is logged in, and nothing of the removed learner is
+// saved under the new name.
+TEST_F(LoginDialog, RemovingTheLoggedInLearnerThenCancelling) {
+  Film film;
+  AddUsers({"Ara"});
+  ASSERT_TRUE(m_users.SelectUser("Ara"));
+  ASSERT_TRUE(m_users.FinishLogin(&film));
+  m_users.RecordScore(tv::SCORE_MODE_ROLE, 1, 90);
+  auto run = [&](const std::function<void(CLoginDlg&)>& script) {
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      script(*d);
+      if (d->isVisible()) d->done(tv::IDCANCEL);
+    });
+    return tv::SwitchUser(nullptr, m_users, m_skin.Path(), &film);
+  };
+  EXPECT_EQ(run([&](CLoginDlg& d) {
+              Type(d, "Ara");
+              ClickArea(d, CLoginDlg::HIT_REMOVE);
+              Type(d, "Dan");
+              ClickArea(d, CLoginDlg::HIT_ADD);
+              EXPECT_EQ(Entries(d), QStringList{"Dan"});
+              ClickArea(d, CLoginDlg::HIT_CANCEL);
+            }),
+            tv::IDCANCEL);
+  EXPECT_EQ(m_users.FindUser("Dan"), 0);
+  EXPECT_FALSE(m_users.HasCurrentUser());
+  EXPECT_EQ(m_users.GetCurrentUserName(), "");
+  EXPECT_FALSE(m_users.SaveState(&film));
+  EXPECT_FALSE(std::filesystem::exists(m_userDir / "0000a1.usr"))
+      << "Ara's record, saved as the dialog opened, went with her and is not written again";
+
+  // Dan logs in later with a record of his own.
+  EXPECT_EQ(run([&](CLoginDlg& d) {
+              Type(d, "Dan");
+              ClickArea(d, CLoginDlg::HIT_LOGIN);
+            }),
+            tv::IDOK);
+  EXPECT_EQ(m_users.GetCurrentUserName(), "Dan");
+  EXPECT_EQ(m_users.GetScoreRecord().RoleCount, 0);
+}

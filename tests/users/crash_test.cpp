@@ -29,17 +29,22 @@ FakeCaptions Film() {
   return film;
 }
 
-// Generation g: 100 users whose names carry g, and a record whose every field says g.
+constexpr int OWNER_SLOT = 7;  // the learner whose score file is saved
+
+// Generation g: 99 users whose names carry g around the one who owns the score file
+// (replacing that one would delete the file), and a record whose every field says g.
 std::string NameOf(int slot, int g) {
-  return "user" + std::to_string(slot) + "-" + std::to_string(g) + std::string(200, 'x');
+  std::string generation = slot == OWNER_SLOT ? "owner" : std::to_string(g);
+  return "user" + std::to_string(slot) + "-" + generation + std::string(200, 'x');
 }
 
 void Build(CUserList& list, int g) {
   for (int slot = 0; slot < tv::MAX_USERS; ++slot) {
+    if (list.GetUserName(slot) == NameOf(slot, g)) continue;
     list.RemoveUser(list.GetUserName(slot));
     list.AddUser(NameOf(slot, g));
   }
-  list.SelectUser(NameOf(7, g));
+  list.SelectUser(NameOf(OWNER_SLOT, g));
   FakeCaptions film = Film();
   list.PrepareScores(&film);
   for (int32_t c = 0; c < SLOTS; c += 1 + g % 5) list.RecordScore(tv::SCORE_MODE_PRON, c, 100);
@@ -50,6 +55,7 @@ void Build(CUserList& list, int g) {
 [[noreturn]] void SaveForever(const std::string& folder, int firstGeneration, int done) {
   CUserList list;
   list.SetUserFolder(folder);
+  list.LoadUserList();  // as the player does at start-up
   for (int g = firstGeneration;; ++g) {
     Build(list, g);
     if (!list.SaveUserList() || !list.SaveScores()) _exit(3);
@@ -79,10 +85,7 @@ int CheckedGenerationOfList(const std::string& folder) {
 int CheckedGenerationOfScores(const std::string& folder) {
   CUserList list;
   list.SetUserFolder(folder);
-  list.AddUser("a");
-  // User slot 7 owns the score file.
-  for (int i = 1; i <= 7; ++i) list.AddUser("u" + std::to_string(i));
-  list.SelectUser("u7");
+  if (!list.LoadUserList() || !list.SelectUser(NameOf(OWNER_SLOT, 0))) return -1;
   FakeCaptions film = Film();
   list.PrepareScores(&film);
   if (!list.LoadScores()) return -1;

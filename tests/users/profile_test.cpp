@@ -201,3 +201,91 @@ TEST_F(Profile, LoginWithoutAFilmLeavesNoRecordOfThePreviousLearner) {
   EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0);
   EXPECT_FALSE(m_list.SaveScores());
 }
+
+// A learner's score files, of every film, leave with the learner: the next learner put
+// into the slot starts from nothing. The files go when the removal reaches the disc
+// with the list, or when the slot is given to someone new, whichever comes first.
+TEST_F(Profile, RemovedLearnersScoresPassToNoOne) {
+  FakeCaptions other = m_film;
+  other.movieId = 0x00b20000;  // another film: score file key 00b2
+  auto scoreOnce = [&](const char* name, const FakeCaptions& film, int32_t score) {
+    m_list.BeginLogin();
+    ASSERT_TRUE(m_list.SelectUser(name));
+    ASSERT_TRUE(m_list.FinishLogin(&film));
+    m_list.RecordScore(tv::SCORE_MODE_ROLE, 1, score);
+    ASSERT_TRUE(m_list.SaveScores());
+  };
+  ASSERT_TRUE(m_list.AddUser("A"));
+  ASSERT_TRUE(m_list.AddUser("B"));
+  ASSERT_TRUE(m_list.AddUser("C"));
+  scoreOnce("A", m_film, 90);
+  scoreOnce("A", other, 80);
+  scoreOnce("B", m_film, 70);
+  scoreOnce("C", m_film, 60);
+  users_test::WriteAll(m_users / "00notes.txt", "not a score file");
+  const std::string bFile = users_test::ReadAll(m_users / "010000.usr");
+
+  // Removed in a dialog that is then cancelled: the list file still names A, and so
+  // A's files stay. Given to D, the slot is cleared first.
+  m_list.BeginLogin();
+  ASSERT_TRUE(m_list.RemoveUser("A"));
+  EXPECT_TRUE(std::filesystem::exists(m_users / "000000.usr"));
+  ASSERT_TRUE(m_list.AddUser("D"));
+  EXPECT_EQ(m_list.FindUser("D"), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_users / "000000.usr"));
+  EXPECT_FALSE(std::filesystem::exists(m_users / "0000b2.usr"));
+  ASSERT_TRUE(m_list.SelectUser("D"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0);
+  EXPECT_EQ(m_list.GetScoreRecord().RoleAverage, 0);
+  EXPECT_EQ(m_list.GetScoreRecord().RoleDone[1], 0);
+
+  // Removed, and the list saved at the next log-in: C's files go with it.
+  m_list.BeginLogin();
+  ASSERT_TRUE(m_list.RemoveUser("C"));
+  ASSERT_TRUE(m_list.SelectUser("B"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  EXPECT_FALSE(std::filesystem::exists(m_users / "020000.usr"));
+  EXPECT_EQ(m_list.GetScoreRecord().RoleAverage, 70) << "B keeps B's record";
+  EXPECT_EQ(users_test::ReadAll(m_users / "010000.usr"), bFile);
+  EXPECT_TRUE(std::filesystem::exists(m_users / "00notes.txt"));
+
+  // A slot left with files by an earlier removal that kept them: whoever gets the
+  // slot next does not read them.
+  CUserList reread;
+  reread.SetUserFolder(m_users.Path());
+  ASSERT_TRUE(reread.LoadUserList());
+  EXPECT_EQ(reread.GetUserName(2), "");
+  users_test::WriteAll(m_users / "020000.usr", bFile);
+  ASSERT_TRUE(reread.AddUser("E"));  // slot 0 is D's, slot 1 B's
+  EXPECT_EQ(reread.FindUser("E"), 2);
+  ASSERT_TRUE(reread.SelectUser("E"));
+  ASSERT_TRUE(reread.FinishLogin(&m_film));
+  EXPECT_EQ(reread.GetScoreRecord().RoleCount, 0);
+
+  // Files that cannot be deleted keep the slot from a new learner.
+  std::filesystem::create_directory(m_users / "0300b2.usr");
+  EXPECT_FALSE(reread.AddUser("F"));
+  EXPECT_EQ(reread.FindUser("F"), -1);
+}
+
+// Removing the learner who is logged in logs nobody in: a learner added into the freed
+// slot is not logged in by it, and no state save writes the removed learner's record
+// under the new name.
+TEST_F(Profile, RemovingTheCurrentLearnerLogsNobodyIn) {
+  ASSERT_TRUE(m_list.AddUser("A"));
+  ASSERT_TRUE(m_list.SelectUser("A"));
+  ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  m_list.RecordScore(tv::SCORE_MODE_ROLE, 1, 90);
+  m_list.BeginLogin();  // A's record is saved as the dialog opens
+  ASSERT_TRUE(m_list.RemoveUser("A"));
+  ASSERT_TRUE(m_list.AddUser("D"));
+  // The dialog is cancelled: no FinishLogin.
+  EXPECT_FALSE(m_list.HasCurrentUser());
+  EXPECT_EQ(m_list.GetCurrentUserName(), "");
+  EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0) << "A's record does not stay in memory";
+  EXPECT_FALSE(m_list.SaveScores());
+  EXPECT_FALSE(m_list.SaveState(m_film.movieId));
+  EXPECT_FALSE(std::filesystem::exists(m_users / "000000.usr"));
+  EXPECT_TRUE(Values().empty()) << "no profile is written under D's name";
+}

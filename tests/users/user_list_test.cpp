@@ -87,11 +87,18 @@ TEST(UserList, Operations) {
   EXPECT_EQ(list.GetCurrentUser(), 1);
   EXPECT_EQ(list.GetCurrentUserName(), "mina");
 
-  // Removing frees the slot only; the current user stays as it was.
+  // Removing another learner leaves the current one logged in; removing the current
+  // one leaves nobody logged in, so the slot's next learner is not logged in by it.
   EXPECT_FALSE(list.RemoveUser("Nobody"));
+  EXPECT_TRUE(list.RemoveUser("Mina"));
+  EXPECT_EQ(list.GetCurrentUserName(), "mina");
   EXPECT_TRUE(list.RemoveUser("mina"));
-  EXPECT_EQ(list.GetCurrentUser(), 1);
-  EXPECT_TRUE(list.HasCurrentUser());
+  EXPECT_EQ(list.GetCurrentUser(), -1);
+  EXPECT_FALSE(list.HasCurrentUser());
+  EXPECT_EQ(list.GetCurrentUserName(), "");
+  ASSERT_TRUE(list.AddUser("Next"));
+  EXPECT_EQ(list.FindUser("Next"), 0);
+  EXPECT_FALSE(list.HasCurrentUser());
   EXPECT_EQ(list.GetCurrentUserName(), "");
 }
 
