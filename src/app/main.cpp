@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     tv::ShowMessageBox(nullptr, QString::fromStdString(text));
   });
   CPlayerApp app([] {
-    CMainDlg dlg;
+    tv::CMainDlg dlg;
     dlg.DoModal();
   });
   app.InitInstance();

@@ -1,15 +1,744 @@
 #include "mainwnd/main_dlg.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimerEvent>
+#include <QToolTip>
+#include <QWindow>
 
 #include "app/app_paths.h"
+#include "audio/audio_objects.h"
+#include "board/board_engine.h"
+#include "dialogs/skinned_dialog.h"
+#include "export/caption_list_box.h"
+#include "learning/learning_screen.h"
+#include "mainwnd/about_dlg.h"
+#include "mainwnd/main_controls.h"
+#include "mainwnd/main_menu.h"
+#include "mainwnd/movie_screen.h"
+#include "mainwnd/shell_open.h"
+#include "mainwnd/trace.h"
+#include "platform/drives.h"
+#include "platform/winmsg.h"
+#include "playback/mpv_media_player.h"
+#include "skin/level_meter.h"
+#include "skin/skin_controls.h"
+#include "speech/speech_messages.h"
 
-CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Talvenor 애니메이션"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Talvenor 애니메이션\n학습 CD: %1:")
-                                   .arg(QChar(theAppPaths.GetDiscLetter())),
-                               this));
-  resize(1024, 768);
+namespace tv {
+
+int g_nScreen = 0;
+
+namespace {
+
+// The top band of the window that drags it on a screen wider than the window.
+constexpr int DRAG_BAND = 48;
+// Where the pointer in screen 70 brings up the control bar.
+constexpr int FS_BAND = 20;
+
+MainDlgServices WithDefaults(MainDlgServices s) {
+  if (!s.createBoard) s.createBoard = [] { return CreateVantrelBoard(); };
+  if (!s.createPlayer) {
+    s.createPlayer = [](QWidget* parent) {
+      auto* player = new CMpvMediaPlayer(parent);
+      return MainDlgServices::Film{player, player};
+    };
+  }
+  if (!s.shellOpen) {
+    s.shellOpen = [](const std::string& target, const std::string& folder) {
+      return ShellOpenMessage(ShellOpen(target, folder), QString::fromStdString(target));
+    };
+  }
+  return s;
 }
+
+}  // namespace
+
+CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_services(WithDefaults(std::move(services))),
+      m_pBoard(m_services.createBoard()),
+      m_timers(this),
+      m_timerOwner(m_timers) {
+  g_nScreen = 0;
+  m_skin.SetOwner(this);
+  m_skin.SetScreenCodeSource(&g_nScreen);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  CreateControls();
+  m_pMainMenu = std::make_unique<CMainMenu>(*this);
+  m_pMovie = std::make_unique<CMovieScreen>(*this);
+  m_pRole = std::make_unique<CRolePlayScreen>(*this);
+  m_pPron = std::make_unique<CPronunciationScreen>(*this);
+  m_pDict = std::make_unique<CDictationScreen>(*this);
+  m_pScore = std::make_unique<CScoreScreen>(*this);
+  qApp->installEventFilter(this);
+  SetMessageBoxObserver([](const MsgBoxRequest& r, MsgAnswer a) {
+    TheTrace().MsgBox(r.caption, r.text, AnswerName(a));
+  });
+}
+
+CMainDlg::~CMainDlg() {
+  qApp->removeEventFilter(this);
+  SetMessageBoxObserver(nullptr);
+  OnFinished();
+  if (m_pPlayer) m_pPlayer->SetEventSink(nullptr);
+  m_timers.KillAll();
+  g_nScreen = 0;
+}
+
+// --- controls
+
+bool CMainDlg::CreateControls() {
+  for (const MainControlDef& c : MainControlTable()) {
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case MainControlKind::Button: w = new CSkinButton(this); break;
+      case MainControlKind::Slider: w = new CSkinSlider(this); break;
+      case MainControlKind::Text: w = new CSkinText(this); break;
+      case MainControlKind::Static: w = new CSkinStatic(this); break;
+      case MainControlKind::LevelMeter: w = new CLevelMeter(this); break;
+      case MainControlKind::MediaPlayer: {
+        MainDlgServices::Film film = m_services.createPlayer(this);
+        m_pFilmWidget = film.widget;
+        m_pPlayer = film.player;
+        w = film.widget;
+        break;
+      }
+      case MainControlKind::CaptionList: {
+        auto* list = new CCaptionListBox(this);
+        connect(list, &CCaptionListBox::EntryDoubleClicked, this, [this] {
+          if (g_nScreen == SCREEN_ROLE && !m_bBusy) OnCaptionListDblClick();
+        });
+        w = list;
+        break;
+      }
+      case MainControlKind::Combo: {
+        auto* combo = new QComboBox(this);
+        combo->setMaxVisibleItems(20);
+        combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: black; color: white; }"));
+        const int id = c.id;
+        connect(combo, &QComboBox::activated, this, [this, id](int) {
+          if (m_bBusy) return;
+          if (g_nScreen == SCREEN_PRON) m_pPron->OnChoiceChanged(id);
+          else if (g_nScreen == SCREEN_DICT) m_pDict->OnChoiceChanged(id);
+        });
+        w = combo;
+        break;
+      }
+      case MainControlKind::RichEdit: {
+        auto* edit = new QTextEdit(this);
+        edit->setReadOnly(true);
+        w = edit;
+        break;
+      }
+      case MainControlKind::Edit: {
+        auto* edit = new QLineEdit(this);
+        connect(edit, &QLineEdit::returnPressed, this, [this] {
+          if (!m_bBusy && g_nScreen == SCREEN_DICT) m_pDict->OnAnswerEntered();
+        });
+        w = edit;
+        break;
+      }
+    }
+    if (!w) return false;
+    w->setObjectName(QString::number(c.id));
+    w->hide();
+    m_controls[c.id] = w;
+  }
+  if (m_pPlayer) m_pPlayer->SetEventSink(this);
+  return true;
+}
+
+QWidget* CMainDlg::Control(int id) const {
+  auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+CSkinButton* CMainDlg::Button(int id) { return dynamic_cast<CSkinButton*>(Control(id)); }
+CSkinSlider* CMainDlg::Slider(int id) { return dynamic_cast<CSkinSlider*>(Control(id)); }
+CSkinText* CMainDlg::Text(int id) { return dynamic_cast<CSkinText*>(Control(id)); }
+CSkinStatic* CMainDlg::Static(int id) { return dynamic_cast<CSkinStatic*>(Control(id)); }
+CLevelMeter* CMainDlg::Meter(int id) { return dynamic_cast<CLevelMeter*>(Control(id)); }
+QComboBox* CMainDlg::Combo(int id) { return qobject_cast<QComboBox*>(Control(id)); }
+QTextEdit* CMainDlg::RichEdit(int id) { return qobject_cast<QTextEdit*>(Control(id)); }
+QLineEdit* CMainDlg::AnswerEdit() { return qobject_cast<QLineEdit*>(Control(1049)); }
+CCaptionListBox* CMainDlg::CaptionList() { return qobject_cast<CCaptionListBox*>(Control(1008)); }
+
+QSize CMainDlg::ScreenSize() const {
+  if (m_screenSize.isValid()) return m_screenSize;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry().size() : QSize(1024, 768);
+}
+
+void CMainDlg::SetScreenSize(QSize size) {
+  m_screenSize = size;
+  m_skin.SetScreenSize(size);
+}
+
+namespace {
+
+struct TextSetup {
+  std::initializer_list<int> ids;
+  int x, y, height, weight;
+  bool white;
+  unsigned align;
+};
+
+}  // namespace
+
+bool CMainDlg::SetupControls() {
+  // The film: the once-made settings, in their order.
+  Player().SetBoolProperty(PLAYER_PROP_23, false);
+  Player().SetBoolProperty(PLAYER_PROP_24, false);
+  Player().SetBoolProperty(PLAYER_PROP_26, false);
+  Player().SetBoolProperty(PLAYER_PROP_22, false);
+  Player().SetBoolProperty(PLAYER_PROP_1017, false);
+  Player().SetBoolProperty(PLAYER_PROP_1018, true);
+  Player().SetBoolProperty(PLAYER_PROP_1021, false);
+  Player().SetIntProperty(PLAYER_PROP_1032, 4);
+  Player().SetIntProperty(PLAYER_PROP_32, 0);
+  m_controller.Attach(&m_timerOwner, m_pPlayer, &m_captions);
+
+  static const TextSetup texts[] = {
+      {{1075, 1077, 1137, 1083, 1092, 1098, 1109}, 0, 3, -12, 700, false, DT_CENTER},
+      {{1084, 1093, 1099, 1110}, 0, 3, 13, 700, false, DT_CENTER},
+      {{1019}, 0, 30, 18, 400, true, DT_CENTER},
+      {{1102}, 0, 10, -15, 400, true, DT_CENTER},
+      {{1136}, 0, 10, -15, 400, true, DT_CENTER},
+      {{1085}, 0, 10, 18, 400, true, DT_CENTER},
+      {{1128}, 0, 5, 13, 700, false, DT_CENTER},
+      {{1047}, 0, 0, 13, 700, false, DT_CENTER},
+      {{1044}, 0, 13, -35, 700, true, DT_CENTER},
+      {{1040}, 2, 5, 13, 700, false, DT_LEFT},
+      {{1051, 1052}, 0, 20, -35, 700, false, DT_CENTER},
+      {{1111, 1114, 1117}, 0, 20, -25, 700, false, DT_CENTER},
+      {{1113, 1116, 1119}, 0, 10, 13, 700, false, DT_CENTER},
+  };
+  for (const TextSetup& t : texts) {
+    for (int id : t.ids) {
+      CSkinText* text = Text(id);
+      if (!text) continue;
+      text->SetTextOrigin(t.x, t.y);
+      LogFont lf;
+      lf.lfHeight = t.height;
+      lf.lfWeight = t.weight;
+      lf.lfFaceName = "arial";
+      text->SetFont(lf);
+      if (t.white) text->SetTextColor(0xFFFFFF);
+      text->SetFormat(t.align);
+    }
+  }
+
+  for (int id : VOLUME_SLIDERS) Slider(id)->SetRange(0, 65535);
+  for (int id : {1112, 1115, 1118}) {
+    Slider(id)->SetRange(0, 100);
+    Slider(id)->EnableInput(false);
+  }
+  for (int id : SEEK_SLIDERS) Slider(id)->SetTextRect(5, 3);
+  for (int id : VOLUME_SLIDERS) Slider(id)->SetTextRect(5, 3);
+
+  for (int id : {1053, 1080, 1081, 1082, 1147, 1148, 1088, 1089, 1026, 1041, 1069, 1097}) {
+    Button(id)->SetToggle(true);
+    Button(id)->SetChecked(false);
+  }
+  Button(1080)->SetChecked(true);
+  Button(1026)->SetChecked(true);
+  Button(1069)->SetChecked(true);
+  Button(1124)->SetDisplayState(0);
+  Button(1126)->SetDisplayState(0);
+  Button(1125)->SetDisplayState(2);
+  Button(1127)->SetDisplayState(2);
+  Combo(1122)->setEnabled(false);
+  Combo(1123)->setEnabled(false);
+
+  CCaptionListBox* list = CaptionList();
+  list->Setup(this, 126, QColor(), QColor());
+  LogFont label;
+  label.lfHeight = -13;
+  label.lfWeight = 700;
+  label.lfFaceName = "arial";
+  LogFont text;
+  text.lfHeight = -15;
+  text.lfWeight = 400;
+  text.lfFaceName = "arial";
+  list->SetFonts(FontFromLogFont(label), FontFromLogFont(text));
+  // The word-score graph draws its bars from the two score pictures.
+  if (!m_scoreUp.IsLoaded() || !m_scoreDown.IsLoaded()) return false;
+
+  COutputVolume& volume = m_services.volume ? *m_services.volume : TheOutputVolume();
+  ShowVolume(static_cast<int>(volume.GetOutputVolume()));
+  CMicrophoneMixer& mixer = m_services.mixer ? *m_services.mixer : TheMicrophoneMixer();
+  mixer.Open();
+  mixer.FindMicrophoneLine();
+
+  SetupTooltips();
+
+  m_bBusy = false;
+  m_nLastRawScore = 0;
+  m_pDict->m_bPrepared = false;
+  m_bDeviceChangeArmed = true;
+  m_bRoleListeningStopped = true;
+  m_bPronListeningStopped = true;
+  return true;
+}
+
+void CMainDlg::SetupTooltips() {
+  // Light yellow with black text (0x80ffff as a COLORREF).
+  QPalette tip = QToolTip::palette();
+  tip.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0x80));
+  tip.setColor(QPalette::ToolTipText, Qt::black);
+  QToolTip::setPalette(tip);
+  struct Tip {
+    const char* text;
+    std::initializer_list<int> ids;
+  };
+  static const Tip tips[] = {
+      {"도움말", {1011, 1056, 1059, 1064, 1070, 1106}},
+      {"최소화", {1012, 1057, 1060, 1065, 1071, 1107}},
+      {"닫기", {1010, 1058, 1061, 1066, 1072, 1108}},
+      {"영화보기", {1001}},
+      {"역할놀이", {1002}},
+      {"문장발음하기", {1003}},
+      {"받아쓰기", {1004}},
+      {"성적관리", {1013}},
+      {"환경설정", {1074}},
+      {"사용자선택", {1076}},
+      {"자막인쇄", {1103}},
+      {"초기화면", {1009, 1021, 1027, 1034, 1078}},
+      {"전체화면", {1055}},
+      {"재생", {1005, 1014, 1024, 1032}},
+      {"일시정지", {1006, 1042, 1025}},
+      {"정지", {1007, 1015}},
+      {"CD 교환", {1079, 1087, 1095, 1100}},
+      {"이전장면", {1016, 1022}},
+      {"다음장면", {1017, 1023}},
+      {"표준발음듣기", {1020}},
+      {"음성명령 켜기", {1053}},
+      {"음성명령 끄기", {1080}},
+      {"한글자막", {1081, 1088}},
+      {"영문자막", {1082, 1089}},
+      {"영화발음 듣기", {1026, 1031}},
+      {"표준발음으로 듣기", {1041, 1038}},
+      {"역할 선택", {1063}},
+      {"이전문장", {1028, 1035}},
+      {"다음문장", {1029, 1036}},
+      {"내발음 듣기", {1096}},
+      {"자동모드 켜기", {1097}},
+      {"자동모드 끄기", {1069}},
+      {"정답보기", {1101}},
+      {"해석보기", {1033}},
+  };
+  for (const Tip& t : tips)
+    for (int id : t.ids)
+      if (QWidget* w = Control(id)) w->setToolTip(QString::fromUtf8(t.text));
+}
+
+// --- initialisation and end
+
+bool CMainDlg::OnInitDialog() {
+  SetDisplayMode(true);
+  setWindowIcon(PlayerIcon());
+  ShowSplash();
+  setWindowTitle(QStringLiteral("Talvenor"));
+
+  auto fail = [this] {
+    HideSplash();
+    EndDialog(0);
+    return false;
+  };
+  if (!m_pMainMenu->InitSpeechEngine(0)) return fail();
+  const std::string skinFolder = ResolvePath(theAppPaths.GetSkinPath());
+  const bool skinLoaded = m_skin.LoadSkin(
+      skinFolder, [this](int id) { return Control(id); },
+      [this](int id) { return dynamic_cast<CSkinStatic*>(Control(id)); }, m_scoreUp, m_scoreDown);
+  if (!skinLoaded) return fail();
+  if (!SetupControls()) return fail();
+  if (!m_pMainMenu->DetectTitle()) return fail();
+  HideSplash();
+
+  if (!m_pBoard->TtsIsEnable()) {
+    const MsgAnswer a = Message(
+        QStringLiteral("오디오 장치를 다른 프로그램에서 사용하고 있습니다.\r\n\r\n"
+                       "오디오 장치를 사용하는 프로그램을 종료하신 후 사용하시기 바랍니다."),
+        MsgButtons::YesNo);
+    if (a != MsgAnswer::Yes) {
+      EndDialog(0);
+      return false;
+    }
+    m_pBoard->TtsUnprepare();
+  }
+  SwitchScreen(SCREEN_MAIN);
+  m_users.SetUserFolder(theAppPaths.GetUserPath());
+  m_users.LoadUserList();
+  delete m_pSplash;
+  return true;
+}
+
+int CMainDlg::DoModal() {
+  if (!OnInitDialog() || m_bEnded) {
+    OnFinished();
+    return m_nResult;
+  }
+  const int r = exec();
+  OnFinished();
+  return r;
+}
+
+void CMainDlg::EndDialog(int result) {
+  m_bEnded = true;
+  m_nResult = result;
+  if (isVisible()) done(result);
+}
+
+void CMainDlg::done(int r) {
+  m_bEnded = true;
+  m_nResult = r;
+  QDialog::done(r);
+}
+
+void CMainDlg::OnFinished() {
+  // What the window's destruction does: speech stopped, the display mode back.
+  if (m_bFinished) return;
+  m_bFinished = true;
+  m_timers.KillAll();
+  if (m_pBoard) m_pBoard->AllStop(0);
+  SetDisplayMode(false);
+}
+
+void CMainDlg::accept() { OnCommand(1); }
+void CMainDlg::reject() { OnCommand(2); }
+
+void CMainDlg::ShowSplash() {
+  if (!m_services.showSplash) return;
+  m_pSplash = CreateSplashWindow(theAppPaths.GetProgramPath());
+  if (!m_pSplash) return;
+  m_pSplash->show();
+  m_pSplash->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainDlg::HideSplash() {
+  if (m_pSplash) m_pSplash->hide();
+}
+
+void CMainDlg::SetDisplayMode(bool on) {
+  (void)on;
+}
+
+// --- messages
+
+void CMainDlg::customEvent(QEvent* e) {
+  if (const CWinMessageEvent* msg = AsWinMessage(e)) OnWinMessage(*msg);
+}
+
+void CMainDlg::OnWinMessage(const CWinMessageEvent& msg) {
+  switch (msg.Message()) {
+    case WM_COMMAND:
+      OnCommand(static_cast<int>(msg.WParam() & 0xFFFF));
+      break;
+    case WM_SKIN_HOVER:
+      if (msg.WParam() == SKIN_HOVER_OVER) {
+        CSkinStatic* control = CSkinStatic::FromLParam(msg.LParam());
+        // The control may belong to a screen that is already gone.
+        for (const auto& [id, w] : m_controls) {
+          if (w == control) {
+            control->setCursor(HandCursor());
+            m_skin.ClearHover(control);
+            break;
+          }
+        }
+      }
+      break;
+    case WM_SKIN_SLIDER:
+      OnSkinSlider(static_cast<int>(msg.WParam()), static_cast<int>(msg.LParam()));
+      break;
+    case WM_DEVICECHANGE:
+      OnDeviceChange();
+      break;
+    case WM_SPEECH_LEVEL:
+    case WM_SPEECH_RESULT:
+    case WM_SPEECH_NOMATCH:
+    case WM_TTS_DONE:
+    case MM_WOM_DONE:
+      OnSpeechMessage(msg.Message(), msg.WParam(), msg.LParam());
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainDlg::OnSkinSlider(int id, int value) {
+  switch (id) {
+    case 1030:
+    case 1150:
+    case 1043:
+    case 1068:
+    case 1050:
+      m_controller.Pause();
+      m_controller.SeekTo(value);
+      UpdateTimeDisplay(false);
+      if (id == 1030) m_pMovie->OnMovieCommand(1005);
+      else if (id == 1150) m_pMovie->OnMovieFs2Command(1143);
+      else if (id == 1043) m_pRole->Step(STEP_PLAY, 1);
+      break;
+    case 1054:
+    case 1149:
+    case 1062:
+    case 1067:
+    case 1073:
+      ShowVolume(value);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainDlg::OnDeviceChange() {
+  if (theAppPaths.IsDiscPresent()) return;
+  if (m_bDeviceChangeArmed) HandleDiscChange(false);
+  else m_bDeviceChangeArmed = true;
+}
+
+void CMainDlg::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+  QString text;
+  if (msg == WM_SPEECH_RESULT && lParam) text = QString::fromLocal8Bit(reinterpret_cast<const char*>(lParam));
+  TheTrace().Speech(msg, static_cast<long long>(static_cast<intptr_t>(wParam)), text);
+  switch (g_nScreen) {
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS:
+    case SCREEN_MOVIEFS2:
+      m_pMovie->OnSpeechMessage(msg, wParam, lParam);
+      break;
+    case SCREEN_MAIN:
+    case SCREEN_DICT:
+    case SCREEN_SCORE:
+      if (msg == WM_SPEECH_RESULT || msg == WM_SPEECH_NOMATCH) m_pBoard->AllStop(0);
+      break;
+    default:
+      // The role-play and pronunciation steps take them with their screens.
+      break;
+  }
+}
+
+void CMainDlg::timerEvent(QTimerEvent* e) {
+  const int id = m_timers.IdOf(e);
+  if (id) OnTimer(id);
+  else QDialog::timerEvent(e);
+}
+
+void CMainDlg::OnTimer(int id) {
+  switch (id) {
+    case TIMER_PLAYBACK:
+      m_pMovie->OnPlaybackTick();
+      break;
+    case TIMER_FLASH_PREV:
+      KillTimer(id);
+      Button(1016)->SetDisplayState(0);
+      Button(1144)->SetDisplayState(0);
+      break;
+    case TIMER_FLASH_NEXT:
+      KillTimer(id);
+      Button(1017)->SetDisplayState(0);
+      Button(1145)->SetDisplayState(0);
+      break;
+    case TIMER_FLASH_STOP:
+      KillTimer(id);
+      Button(1007)->SetDisplayState(0);
+      Button(1146)->SetDisplayState(0);
+      break;
+    case TIMER_INDICATOR:
+      if (g_nScreen == SCREEN_ROLE) SetRoleIndicator(2);
+      else if (g_nScreen == SCREEN_PRON) SetPronIndicator(2);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- shared operations
+
+void CMainDlg::SetRoleIndicator(int kind) {
+  KillTimer(TIMER_INDICATOR);
+  switch (kind) {
+    case 0:
+      m_bRoleListeningStopped = true;
+      Text(1121)->SetState(0);
+      Meter(1086)->SetState(0);
+      break;
+    case 1:
+      Text(1121)->SetState(1);
+      SetTimer(TIMER_INDICATOR, TIMER_FLASH_MS);
+      break;
+    case 2:
+      m_bRoleListeningStopped = false;
+      Text(1121)->SetState(2);
+      Meter(1086)->SetState(2);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainDlg::SetPronIndicator(int kind) {
+  KillTimer(TIMER_INDICATOR);
+  switch (kind) {
+    case 0:
+      m_bPronListeningStopped = true;
+      Text(1120)->SetState(0);
+      Meter(1094)->SetState(0);
+      break;
+    case 1:
+      Text(1120)->SetState(1);
+      SetTimer(TIMER_INDICATOR, TIMER_FLASH_MS);
+      break;
+    case 2:
+      m_bPronListeningStopped = false;
+      Text(1120)->SetState(2);
+      Meter(1094)->SetState(2);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainDlg::ShowVolume(int volume) {
+  COutputVolume& out = m_services.volume ? *m_services.volume : TheOutputVolume();
+  out.SetOutputVolume(static_cast<uint32_t>(std::max(0, volume)));
+  const QString text = QString::number(volume / 655);
+  for (int id : VOLUME_SLIDERS) {
+    CSkinSlider* s = Slider(id);
+    s->SetText(text);
+    s->SetPos(volume);
+    s->update();
+  }
+}
+
+void CMainDlg::ShowSoundCardWarning(bool unprepare) {
+  Message(QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.\r\n\r\n"
+                         "운영체제, 사운드 카드 및 드라이버를 업그레이드 하시기 바랍니다."));
+  if (unprepare) m_pBoard->TtsUnprepare();
+}
+
+void CMainDlg::Minimise() { showMinimized(); }
+
+MsgAnswer CMainDlg::Message(const QString& text, MsgButtons buttons, const QString& caption) {
+  return ShowMessageBox(this, text, caption, buttons);
+}
+
+void CMainDlg::TraceCaption(int index, const QString& text) { TheTrace().Caption(g_nScreen, index, text); }
+
+void CMainDlg::SetSeekRanges() {
+  const int d = static_cast<int>(m_pPlayer->GetDuration());
+  for (int id : SEEK_SLIDERS) Slider(id)->SetRange(0, d);
+}
+
+void CMainDlg::ShowCaption(int index) { m_pMovie->ShowCaption(index); }
+void CMainDlg::UpdateTimeDisplay(bool moveThumbs) { m_pMovie->UpdateTimeDisplay(moveThumbs); }
+void CMainDlg::OpenHelp() { m_pMainMenu->OpenHelp(); }
+void CMainDlg::OpenSiteLink() { m_pMainMenu->OpenSiteLink(); }
+bool CMainDlg::ConfirmExit() { return m_pMainMenu->ConfirmExit(); }
+bool CMainDlg::HandleDiscChange(bool eject) { return m_pMainMenu->HandleDiscChange(eject); }
+bool CMainDlg::SwitchPart() { return m_pMainMenu->SwitchPart(); }
+
+void CMainDlg::SaveState() {
+  CCaptionListBox* list = CaptionList();
+  m_users.iRoleIndex = std::max(0, list->GetCurSel());
+  m_users.iPronMode = Combo(1090)->currentIndex();
+  m_users.iPronIndex = std::max(0, m_pronList.Position);
+  m_users.iDictMode = Combo(1091)->currentIndex();
+  m_users.iDictIndex = std::max(0, m_dictList.Position);
+  m_users.SaveState(&m_captions);
+}
+
+void CMainDlg::OnCaptionListDblClick() {
+  CCaptionListBox* list = CaptionList();
+  const int s = list->GetCurSel();
+  m_pRole->Step(STEP_PAUSE, 1);
+  list->SelectCaption(s);
+  m_controller.GoToCaption(s);
+  m_pRole->Step(STEP_PLAY, 1);
+}
+
+// --- the film's events
+
+void CMainDlg::OnPlayerDblClick(int16_t b, int16_t s, int32_t x, int32_t y) { m_pMovie->OnPlayerDblClick(b, s, x, y); }
+void CMainDlg::OnPlayerMouseMove(int16_t b, int16_t s, int32_t x, int32_t y) { m_pMovie->OnPlayerMouseMove(b, s, x, y); }
+void CMainDlg::OnPlayerEndOfStream(int32_t result) { m_pMovie->OnPlayerEndOfStream(result); }
+void CMainDlg::OnPlayerPlayStateChange(int32_t o, int32_t n) { m_pMovie->OnPlayerPlayStateChange(o, n); }
+
+// --- painting, mouse and keys
+
+void CMainDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  SkinScreen* screen = m_skin.GetCurrentScreen();
+  if (screen && screen->main.IsLoaded()) {
+    screen->main.DrawAt(p, 0, 0);
+  } else {
+    p.fillRect(rect(), Qt::black);
+  }
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && e->position().y() < DRAG_BAND && ScreenSize().width() > 1024) {
+    if (QWindow* w = windowHandle()) w->startSystemMove();
+  }
+  QDialog::mousePressEvent(e);
+}
+
+void CMainDlg::mouseMoveEvent(QMouseEvent* e) {
+  m_skin.ClearHover(nullptr);
+  unsetCursor();
+  if (g_nScreen == SCREEN_MOVIEFS) {
+    const QSize s = ScreenSize();
+    const QPoint p = e->position().toPoint();
+    if (p.y() >= s.height() - FS_BAND && p.y() < s.height() && p.x() >= 0 && p.x() < s.width())
+      SwitchScreen(SCREEN_MOVIEFS2);
+  }
+  QDialog::mouseMoveEvent(e);
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* e) {
+  // The window has no system menu; the top band's right click gives its one item.
+  if (e->pos().y() >= DRAG_BAND) return;
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("Ostrivane 정보(&A)..."), this, &CMainDlg::ShowAbout);
+  menu.exec(e->globalPos());
+}
+
+void CMainDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && e->modifiers() & Qt::AltModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(8, 8), mapToGlobal(QPoint(8, 8)));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    // The space bar never presses a button; in the answer edit it is a space.
+    if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::AltModifier) && w &&
+        w->window() == this && !qobject_cast<QLineEdit*>(w)) {
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace tv

@@ -1,12 +1,233 @@
 #pragma once
-// The main dialog. For now a plain window that shows the title and the disc it found;
-// the screens, skin and engine come with the main window's own work.
+// CMainDlg: the player's one main window. It owns every object of the player, holds
+// the controls of all screens at once (the skin shows those of the current screen),
+// routes commands to the current screen's handler and dispatches timers, the film's
+// events and the speech engine's messages. Each screen's commands live in a class of
+// their own (main menu, film screens, the learning screens).
 
 #include <QDialog>
+#include <QPointer>
 
-class CMainDlg : public QDialog {
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "captions/caption_data.h"
+#include "learning/learner_roles.h"
+#include "learning/study_list.h"
+#include "mainwnd/main_context.h"
+#include "platform/timers.h"
+#include "playback/media_player.h"
+#include "playback/playback_controller.h"
+#include "playback/timer_owner.h"
+#include "skin/dib.h"
+#include "skin/skin.h"
+#include "users/user_list.h"
+
+class QLabel;
+
+namespace tv {
+
+class CMainMenu;
+class CMovieScreen;
+class CLearningScreen;
+class CRolePlayScreen;
+class CPronunciationScreen;
+class CDictationScreen;
+class CScoreScreen;
+class CMicrophoneMixer;
+class COutputVolume;
+class CWinMessageEvent;
+
+// The process-wide screen code: 0 while the main window starts, then one of SCREEN_*.
+extern int g_nScreen;
+
+constexpr int TIMER_FLASH_PREV = 1001;
+constexpr int TIMER_FLASH_NEXT = 1002;
+constexpr int TIMER_INDICATOR = 1003;
+constexpr int TIMER_FLASH_STOP = 1004;
+constexpr int TIMER_FLASH_MS = 1500;
+
+// What the main window is built on. The defaults are the real objects; tests give fakes.
+struct MainDlgServices {
+  std::function<std::unique_ptr<CVantrelBoard>()> createBoard;
+  // The film: the widget the skin places (item 1000) and the player behind it. The
+  // window owns the widget through Qt's parent.
+  struct Film {
+    QWidget* widget = nullptr;
+    CMediaPlayer* player = nullptr;
+  };
+  std::function<Film(QWidget* parent)> createPlayer;
+  CMicrophoneMixer* mixer = nullptr;   // the process's when null
+  COutputVolume* volume = nullptr;     // the process's when null
+  // The desktop's open; returns an error text, empty when it started.
+  std::function<QString(const std::string& target, const std::string& folder)> shellOpen;
+  bool changeDisplayMode = true;
+  bool watchDevices = true;
+  bool showSplash = true;
+};
+
+class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents {
   Q_OBJECT
  public:
-  explicit CMainDlg(QWidget* parent = nullptr);
-  int DoModal() { return exec(); }
+  explicit CMainDlg(MainDlgServices services = {}, QWidget* parent = nullptr);
+  ~CMainDlg() override;
+
+  // Initialises and runs the dialog; 0 when initialisation failed or the dialog ended.
+  int DoModal();
+  // The initialisation sequence alone (tests); false when the dialog ended in it.
+  bool OnInitDialog();
+  bool IsEnded() const { return m_bEnded; }
+  void EndDialog(int result);
+
+  // --- CMainContext
+  CVantrelBoard& Board() override { return *m_pBoard; }
+  CCaptionData& Captions() override { return m_captions; }
+  CSkin& Skin() override { return m_skin; }
+  CPlaybackController& Controller() override { return m_controller; }
+  CMediaPlayer& Player() override { return *m_pPlayer; }
+  LearnerRoles& Roles() override { return m_roles; }
+  CStudyList& PronList() override { return m_pronList; }
+  CStudyList& DictList() override { return m_dictList; }
+  CUserList& Users() override { return m_users; }
+  CSkinButton* Button(int id) override;
+  CSkinSlider* Slider(int id) override;
+  CSkinText* Text(int id) override;
+  CSkinStatic* Static(int id) override;
+  CLevelMeter* Meter(int id) override;
+  QComboBox* Combo(int id) override;
+  QTextEdit* RichEdit(int id) override;
+  QLineEdit* AnswerEdit() override;
+  CCaptionListBox* CaptionList() override;
+  QWidget* Window() override { return this; }
+  int Screen() const override { return g_nScreen; }
+  int TitlePart() const override { return m_nTitlePart; }
+  int& RetriesLeft() override { return m_nRetriesLeft; }
+  int& LastRawScore() override { return m_nLastRawScore; }
+  bool SwitchScreen(int code) override;
+  void ShowCaption(int index) override;
+  void UpdateTimeDisplay(bool moveThumbs) override;
+  void SetSeekRanges() override;
+  void OpenHelp() override;
+  void OpenSiteLink() override;
+  bool ConfirmExit() override;
+  bool HandleDiscChange(bool eject) override;
+  bool SwitchPart() override;
+  void Minimise() override;
+  void SetTimer(int id, int milliseconds) override { m_timers.SetTimer(id, milliseconds); }
+  void KillTimer(int id) override { m_timers.KillTimer(id); }
+  void ShowSoundCardWarning(bool unprepare) override;
+  void SetRoleIndicator(int kind) override;
+  void SetPronIndicator(int kind) override;
+  void ShowVolume(int volume) override;
+  MsgAnswer Message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                    const QString& caption = kTalvenorCaption) override;
+  void TraceCaption(int index, const QString& text) override;
+
+  // --- routing
+  // WM_COMMAND as a skin button posts it; true when handled.
+  bool OnCommand(int id);
+  bool IsBusy() const { return m_bBusy; }
+  bool IsDeviceChangeArmed() const { return m_bDeviceChangeArmed; }
+  bool IsTimerActive(int id) const { return m_timers.IsActive(id); }
+  // A window message as the window procedure gets it (tests post the same).
+  void OnWinMessage(const CWinMessageEvent& msg);
+
+  // --- CMediaPlayerEvents
+  void OnPlayerDblClick(int16_t button, int16_t shift, int32_t x, int32_t y) override;
+  void OnPlayerMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
+  void OnPlayerEndOfStream(int32_t result) override;
+  void OnPlayerPlayStateChange(int32_t oldState, int32_t newState) override;
+
+  CMainMenu& MainMenu() { return *m_pMainMenu; }
+  CMovieScreen& MovieScreen() { return *m_pMovie; }
+  CRolePlayScreen& RoleScreen() { return *m_pRole; }
+  CDictationScreen& DictScreen() { return *m_pDict; }
+  QWidget* Control(int id) const;
+  QWidget* FilmWidget() const { return m_pFilmWidget; }
+  // The screen size the layout and the mouse rules use.
+  QSize ScreenSize() const;
+  void SetScreenSize(QSize size);
+
+  // The state save at exit and disc change: the screens' positions into the profile,
+  // then the learner's score file and profile.
+  void SaveState();
+
+ protected:
+  void customEvent(QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void accept() override;
+  void reject() override;
+  void done(int r) override;
+
+ private:
+  friend class CMainMenu;
+  friend class CMovieScreen;
+
+  bool CreateControls();
+  bool SetupControls();
+  void SetupTooltips();
+  void OnTimer(int id);
+  void OnSkinSlider(int id, int value);
+  void OnDeviceChange();
+  void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam);
+  void ShowAbout();
+  void SetDisplayMode(bool on);
+  void ShowSplash();
+  void HideSplash();
+  CLearningScreen* LearningScreen(int code);
+  void LeaveScreen(int oldScreen, int newScreen);
+  bool EnterScreen(int oldScreen, int newScreen, bool* stay);
+  void SetPlayPauseStates(int playId, int pauseId, int32_t state);
+  void OnLogin();
+  void OnCaptionListDblClick();
+  void OnFinished();
+
+  MainDlgServices m_services;
+
+  // Owned objects, in the order they are made (destroyed in reverse).
+  std::unique_ptr<CVantrelBoard> m_pBoard;
+  CCaptionData m_captions;
+  CSkin m_skin;
+  CPlaybackController m_controller;
+  LearnerRoles m_roles;
+  CStudyList m_pronList;
+  CStudyList m_dictList;
+  CUserList m_users;
+  CDib m_scoreUp;
+  CDib m_scoreDown;
+  std::map<int, QWidget*> m_controls;  // children of the dialog
+  QWidget* m_pFilmWidget = nullptr;
+  CMediaPlayer* m_pPlayer = nullptr;
+
+  CTimerTable m_timers;
+  CTimerTableOwner m_timerOwner;
+  std::unique_ptr<CMainMenu> m_pMainMenu;
+  std::unique_ptr<CMovieScreen> m_pMovie;
+  std::unique_ptr<CRolePlayScreen> m_pRole;
+  std::unique_ptr<CPronunciationScreen> m_pPron;
+  std::unique_ptr<CDictationScreen> m_pDict;
+  std::unique_ptr<CScoreScreen> m_pScore;
+  QPointer<QWidget> m_pSplash;
+
+  int m_nTitlePart = 0;
+  bool m_bBusy = false;
+  bool m_bDeviceChangeArmed = true;
+  int m_nRetriesLeft = 2;
+  int m_nLastRawScore = 0;
+  bool m_bRoleListeningStopped = true;
+  bool m_bPronListeningStopped = true;
+  bool m_bEnded = false;
+  bool m_bFinished = false;
+  int m_nResult = 0;
+  QSize m_screenSize;
 };
+
+}  // namespace tv

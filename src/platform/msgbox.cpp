@@ -146,6 +146,15 @@ const char* AnswerName(MsgAnswer a) {
 
 void SetMessageBoxHandler(MsgBoxHandler handler) { Handler() = std::move(handler); }
 
+namespace {
+MsgBoxObserver& Observer() {
+  static MsgBoxObserver observer;
+  return observer;
+}
+}  // namespace
+
+void SetMessageBoxObserver(MsgBoxObserver observer) { Observer() = std::move(observer); }
+
 MsgAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                          MsgButtons buttons, MsgIcon icon) {
   MsgBoxRequest request{caption, text, buttons, icon};
@@ -158,6 +167,7 @@ MsgAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
     answer = ShowWindow(owner, request);
   }
   Log(request, answer);
+  if (Observer()) Observer()(request, answer);
   return answer;
 }
 

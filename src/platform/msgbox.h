@@ -39,6 +39,10 @@ MsgAnswer ShowMessageBox(QWidget* owner, const QString& text,
 using MsgBoxHandler = std::function<MsgAnswer(const MsgBoxRequest&)>;
 void SetMessageBoxHandler(MsgBoxHandler handler);
 
+// Told of every box after it was answered (the player's event trace). nullptr removes it.
+using MsgBoxObserver = std::function<void(const MsgBoxRequest&, MsgAnswer)>;
+void SetMessageBoxObserver(MsgBoxObserver observer);
+
 const char* ButtonsName(MsgButtons buttons);
 const char* AnswerName(MsgAnswer answer);
 

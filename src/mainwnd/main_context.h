@@ -1,0 +1,91 @@
+#pragma once
+// What a screen's commands and step procedure reach of the main window: the shared
+// objects it owns, its controls by dialog id, and the operations several screens share.
+// The main window implements it; screens keep only a reference.
+
+#include <QString>
+
+#include <string>
+
+#include "platform/msgbox.h"
+
+class CMediaPlayer;
+class CPlaybackController;
+class QComboBox;
+class QLineEdit;
+class QTextEdit;
+class QWidget;
+
+namespace tv {
+
+class CCaptionData;
+class CCaptionListBox;
+class CLevelMeter;
+class CSkin;
+class CSkinButton;
+class CSkinSlider;
+class CSkinStatic;
+class CSkinText;
+class CStudyList;
+class CUserList;
+class CVantrelBoard;
+struct LearnerRoles;
+
+class CMainContext {
+ public:
+  virtual ~CMainContext() = default;
+
+  // --- shared objects
+  virtual CVantrelBoard& Board() = 0;
+  virtual CCaptionData& Captions() = 0;
+  virtual CSkin& Skin() = 0;
+  virtual CPlaybackController& Controller() = 0;
+  virtual CMediaPlayer& Player() = 0;
+  virtual LearnerRoles& Roles() = 0;
+  virtual CStudyList& PronList() = 0;
+  virtual CStudyList& DictList() = 0;
+  virtual CUserList& Users() = 0;
+
+  // --- controls by id (nullptr for an id of another kind)
+  virtual CSkinButton* Button(int id) = 0;
+  virtual CSkinSlider* Slider(int id) = 0;
+  virtual CSkinText* Text(int id) = 0;
+  virtual CSkinStatic* Static(int id) = 0;
+  virtual CLevelMeter* Meter(int id) = 0;
+  virtual QComboBox* Combo(int id) = 0;
+  virtual QTextEdit* RichEdit(int id) = 0;
+  virtual QLineEdit* AnswerEdit() = 0;
+  virtual CCaptionListBox* CaptionList() = 0;
+  virtual QWidget* Window() = 0;
+
+  // --- state
+  virtual int Screen() const = 0;  // g_nScreen
+  virtual int TitlePart() const = 0;
+  virtual int& RetriesLeft() = 0;
+  virtual int& LastRawScore() = 0;
+
+  // --- operations
+  virtual bool SwitchScreen(int code) = 0;
+  virtual void ShowCaption(int index) = 0;
+  virtual void UpdateTimeDisplay(bool moveThumbs) = 0;
+  virtual void SetSeekRanges() = 0;
+  virtual void OpenHelp() = 0;
+  virtual void OpenSiteLink() = 0;
+  virtual bool ConfirmExit() = 0;
+  virtual bool HandleDiscChange(bool eject) = 0;
+  virtual bool SwitchPart() = 0;
+  virtual void Minimise() = 0;
+  virtual void SetTimer(int id, int milliseconds) = 0;
+  virtual void KillTimer(int id) = 0;
+  virtual void ShowSoundCardWarning(bool unprepare) = 0;
+  virtual void SetRoleIndicator(int kind) = 0;
+  virtual void SetPronIndicator(int kind) = 0;
+  virtual void ShowVolume(int volume) = 0;
+  // A message box owned by the main window (caption "Talvenor" unless given).
+  virtual MsgAnswer Message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                            const QString& caption = kTalvenorCaption) = 0;
+  // The trace line of a caption text shown (automated runs).
+  virtual void TraceCaption(int index, const QString& text) = 0;
+};
+
+}  // namespace tv

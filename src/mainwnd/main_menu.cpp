@@ -1,0 +1,291 @@
+#include "mainwnd/main_menu.h"
+
+#include <QComboBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/app_paths.h"
+#include "base/qt_text.h"
+#include "dialogs/login_command.h"
+#include "export/caption_list_box.h"
+#include "learning/learning_screen.h"
+#include "mainwnd/main_controls.h"
+#include "mainwnd/main_dlg.h"
+#include "mainwnd/movie_screen.h"
+#include "mainwnd/trace.h"
+#include "platform/drives.h"
+#include "platform/registry.h"
+#include "skin/skin_controls.h"
+#include "speech/vantrel_board.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int COMBO_PRACTICE_LIMIT = 50;
+constexpr int COMBO_ROLE_LIMIT = 30;
+
+const QString TITLE_PROBLEM = QStringLiteral("학습 CD 타이틀에 문제가 있어 Talvenor를 종료합니다.");
+const QString INSERT_DISC = QStringLiteral(
+    "CD-ROM에 학습 CD 타이틀을 삽입하신 후 확인 버튼을 눌러주세요.\r\n취소버튼을 누르시면 종료됩니다.");
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CanOpenForReading(const std::string& windowsPath) {
+  const std::string path = ResolvePath(windowsPath);
+  return !path.empty() && ::access(path.c_str(), R_OK) == 0 && FileExists(path);
+}
+
+}  // namespace
+
+bool CMainMenu::OnMainMenuCommand(int id) {
+  m_dlg.SetSeekRanges();
+  switch (id) {
+    case 1001: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
+    case 1002: m_dlg.SwitchScreen(SCREEN_ROLE); break;
+    case 1003: m_dlg.SwitchScreen(SCREEN_PRON); break;
+    case 1004: m_dlg.SwitchScreen(SCREEN_DICT); break;
+    case 1013: m_dlg.SwitchScreen(SCREEN_SCORE); break;
+    case 1010: ConfirmExit(); break;
+    case 1011: OpenHelp(); break;
+    case 1012: m_dlg.Minimise(); break;
+    case 1074: OnSettings(); break;
+    case 1076: SwitchUser(); break;
+    case 1103: break;  // caption printing comes with the print dialog
+    case 1104: OpenSiteLink(); break;
+    case 1153:
+    case 1154:
+      if (m_dlg.m_nTitlePart == 0) {
+        ShowMessageBox(&m_dlg, QStringLiteral("전편과 후편이 없는 단편 CD 입니다."),
+                       QStringLiteral("Talvenor_Ani"));
+      } else if (SwitchPart()) {
+        m_dlg.SwitchScreen(SCREEN_MAIN);
+      }
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+void CMainMenu::OnSettings() {
+  // The settings dialog is not part of the player yet; the button opens nothing.
+}
+
+void CMainMenu::SwitchUser() {
+  CUserList& users = m_dlg.m_users;
+  const int result = tv::SwitchUser(&m_dlg, users, theAppPaths.GetAniSkinPath(), &m_dlg.m_captions);
+  if (result != 1) return;
+  const QString name = users.HasCurrentUser() ? Cp949ToQString(users.GetCurrentUserName()) : QString();
+  for (int id : USER_NAME_TEXTS) m_dlg.Text(id)->SetText(name);
+  if (!users.HasCurrentUser()) return;
+  // Both study lists back to every caption.
+  for (int box : {1090, 1091}) m_dlg.Combo(box)->setCurrentIndex(0);
+  m_dlg.m_pronList.Build(CStudyList::KIND_ALL, 0);
+  m_dlg.m_dictList.Build(CStudyList::KIND_ALL, 0);
+  m_dlg.Text(1044)->SetText(QString());
+  m_dlg.Text(1051)->SetText(QString());
+}
+
+bool CMainMenu::InitSpeechEngine(int part) {
+  const std::string grammar = ResolvePath(theAppPaths.GetGrammarPath(part));
+  const std::string asr = ResolvePath(theAppPaths.GetAsrPcmPath());
+  const std::string tts = ResolvePath(theAppPaths.GetTtsPcmPath());
+  if (!asr.empty()) ::unlink(asr.c_str());
+  if (!m_dlg.m_pBoard->Initialize(&m_dlg, grammar.c_str(), asr.c_str(), tts.c_str())) {
+    ShowMessageBox(&m_dlg, QStringLiteral("Speaker or Microphone Module Not Found"),
+                   QStringLiteral("Talvenor_Ani"));
+    return false;
+  }
+  return true;
+}
+
+bool CMainMenu::DetectTitle() {
+  m_dlg.m_nTitlePart = CanOpenForReading(theAppPaths.GetCaptionPath(2)) ? 1 : 0;
+  return LoadTitle(0);
+}
+
+bool CMainMenu::LoadTitle(int part) {
+  if (!InitSpeechEngine(part)) {
+    m_dlg.EndDialog(0);
+    return false;
+  }
+  CCaptionData& captions = m_dlg.m_captions;
+  m_dlg.Player().SetFileName(theAppPaths.GetMoviePath(part));
+  m_dlg.m_users.SavedMoviePosition = 0;
+  captions.Load(theAppPaths.GetCaptionPath(part));
+  m_dlg.SetSeekRanges();
+  m_dlg.CaptionList()->SetCaptionData(&captions);
+
+  QComboBox* sentences[] = {m_dlg.Combo(1123), m_dlg.Combo(1122)};
+  for (QComboBox* box : sentences) box->clear();
+  for (int g = 0; g < COMBO_PRACTICE_LIMIT && g < captions.GetPracticeCount(); ++g) {
+    const QString text = QStringLiteral("[%1] %2").arg(g + 1).arg(
+        Cp949ToQString(captions.GetCaptionText(captions.GetPracticeCaption(g), 0)));
+    for (QComboBox* box : sentences) box->insertItem(g, text);
+  }
+  for (QComboBox* box : sentences) box->setCurrentIndex(0);
+
+  m_dlg.m_pronList.AttachModel(&captions);
+  m_dlg.m_dictList.AttachModel(&captions);
+
+  QComboBox* roles[] = {m_dlg.Combo(1090), m_dlg.Combo(1091)};
+  for (QComboBox* box : roles) box->clear();
+  for (int i = 0; i < COMBO_ROLE_LIMIT && i < captions.GetRolePlayCount(); ++i) {
+    const QString name = Cp949ToQString(captions.GetRoleName(captions.GetRolePlayRole(i)));
+    for (QComboBox* box : roles) box->insertItem(i, name);
+  }
+  for (QComboBox* box : roles) box->insertItem(0, QStringLiteral("[ALL]"));
+  roles[1]->addItem(QStringLiteral("[RANDOM]"));
+  for (QComboBox* box : roles) box->setCurrentIndex(0);
+
+  const QString title = Cp949ToQString(captions.GetTitle());
+  for (int id : TITLE_TEXTS) m_dlg.Text(id)->SetText(title);
+  TheTrace().Title(part, captions.GetCaptionCount(), m_dlg.Player().GetDuration());
+  return true;
+}
+
+void CMainMenu::StopCurrentScreen(bool partChange) {
+  const int arg = partChange ? 1 : 0;
+  switch (g_nScreen) {
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS:
+    case SCREEN_MOVIEFS2:
+      m_dlg.m_pBoard->CNCStop();
+      m_dlg.m_controller.Stop(partChange);
+      if (partChange) {
+        m_dlg.Slider(1030)->SetPos(0);
+        m_dlg.Slider(1150)->SetPos(0);
+      }
+      m_dlg.ShowCaption(-2);
+      break;
+    case SCREEN_ROLE:
+    case SCREEN_PRON:
+    case SCREEN_DICT:
+      m_dlg.LearningScreen(g_nScreen)->Step(STEP_STOP, arg);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CMainMenu::SwitchPart() {
+  m_dlg.m_bBusy = true;
+  StopCurrentScreen(true);
+  m_dlg.m_captions.Reset();
+  if (m_dlg.m_nTitlePart == 1) m_dlg.m_nTitlePart = 2;
+  else if (m_dlg.m_nTitlePart == 2) m_dlg.m_nTitlePart = 1;
+  if (!LoadTitle(m_dlg.m_nTitlePart)) {
+    m_dlg.Message(TITLE_PROBLEM);
+    m_dlg.EndDialog(0);
+    return false;
+  }
+  m_dlg.m_pBoard->DeleteAsrLogFile();
+  m_dlg.m_pPron->OnCommand(1125);
+  m_dlg.m_pDict->OnCommand(1127);
+  const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
+  if (film && m_dlg.Button(1053)->IsChecked()) m_dlg.m_pBoard->CNCStart(1);
+  CUserList& users = m_dlg.m_users;
+  users.SavedMoviePosition = 0;
+  users.iRoleIndex = users.iPronIndex = users.iDictIndex = 0;
+  m_dlg.m_bBusy = false;
+  return true;
+}
+
+bool CMainMenu::HandleDiscChange(bool eject) {
+  m_dlg.m_bBusy = true;
+  m_dlg.SaveState();
+  StopCurrentScreen(false);
+  if (eject) {
+    theAppPaths.EjectDisc();
+    m_dlg.m_bDeviceChangeArmed = false;
+  }
+  for (;;) {
+    if (m_dlg.Message(INSERT_DISC, MsgButtons::OkCancel) != MsgAnswer::Ok) {
+      m_dlg.EndDialog(0);
+      return false;
+    }
+    if (theAppPaths.FindDisc()) break;
+  }
+  m_dlg.m_captions.Reset();
+  if (!DetectTitle()) {
+    m_dlg.Message(TITLE_PROBLEM);
+    m_dlg.EndDialog(0);
+    return false;
+  }
+  m_dlg.m_users.SetUserFolder(theAppPaths.GetUserPath());
+  m_dlg.m_users.LoadUserList();
+  m_dlg.m_pBoard->DeleteAsrLogFile();
+  m_dlg.m_pPron->OnCommand(1125);
+  m_dlg.m_pDict->OnCommand(1127);
+  switch (g_nScreen) {
+    case SCREEN_MAIN:
+    case SCREEN_ROLE:
+    case SCREEN_SCORE:
+      m_dlg.m_bBusy = false;
+      m_dlg.SwitchScreen(SCREEN_MAIN);
+      break;
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS:
+    case SCREEN_MOVIEFS2:
+      if (m_dlg.Button(1053)->IsChecked()) m_dlg.m_pBoard->CNCStart(1);
+      break;
+    default:
+      break;
+  }
+  m_dlg.m_bBusy = false;
+  return true;
+}
+
+bool CMainMenu::ConfirmExit() {
+  switch (g_nScreen) {
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS2:
+      m_dlg.m_controller.Pause();
+      break;
+    case SCREEN_ROLE:
+    case SCREEN_PRON:
+    case SCREEN_DICT:
+      m_dlg.m_pDict->Step(STEP_PAUSE, 1);
+      break;
+    default:
+      break;
+  }
+  m_dlg.SaveState();
+  if (m_dlg.Message(QStringLiteral("Talvenor를 종료 하시겠습니까 ?"), MsgButtons::YesNo) == MsgAnswer::Yes) {
+    m_dlg.EndDialog(0);
+    return true;
+  }
+  return false;
+}
+
+std::string CMainMenu::HelpTarget() {
+  const std::string chm = ResolvePath(theAppPaths.GetProgramPath() + "\\help.chm");
+  if (FileExists(chm)) return chm;
+  return ResolvePath(theAppPaths.GetProgramPath() + "\\help\\index.html");
+}
+
+std::string CMainMenu::SiteAddress() {
+  RegKey key;
+  if (key.Open(RegHive::CurrentUser, PLAYER_REGISTRY_KEY) == REG_ERROR_SUCCESS) {
+    char buffer[1024];
+    if (key.QueryString("Site Address", buffer, sizeof buffer) == REG_ERROR_SUCCESS && buffer[0])
+      return buffer;
+  }
+  return DEFAULT_SITE_ADDRESS;
+}
+
+void CMainMenu::Open(const std::string& target) {
+  const QString error = m_dlg.m_services.shellOpen(target, ResolvePath(theAppPaths.GetProgramPath()));
+  if (!error.isEmpty()) m_dlg.Message(error);
+}
+
+void CMainMenu::OpenHelp() { Open(HelpTarget()); }
+
+void CMainMenu::OpenSiteLink() { Open(SiteAddress()); }
+
+}  // namespace tv

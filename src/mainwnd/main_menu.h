@@ -1,0 +1,47 @@
+#pragma once
+// Screen 10, the main menu, and what loads a learning title: the speech engine for a
+// film part, the film, captions and choice lists, the change to the other part of a
+// two-part title, the change of disc, the exit question, help and the web site.
+
+#include <string>
+
+namespace tv {
+
+class CMainDlg;
+
+// The maker's web site unless HKCU "Software\Vantrel\Talvenor_Ani\" "Site Address" says
+// otherwise.
+inline constexpr const char* DEFAULT_SITE_ADDRESS = "https://www.ostrivane.co.kr/";
+
+class CMainMenu {
+ public:
+  explicit CMainMenu(CMainDlg& dlg) : m_dlg(dlg) {}
+
+  bool OnMainMenuCommand(int id);
+  bool InitSpeechEngine(int part);
+  bool DetectTitle();
+  bool LoadTitle(int part);
+  bool SwitchPart();
+  bool HandleDiscChange(bool eject);
+  bool ConfirmExit();
+  void OpenHelp();
+  void OpenSiteLink();
+  // The log-in command (button 1076).
+  void SwitchUser();
+  // The settings command (button 1074).
+  void OnSettings();
+
+  // The site address as set (or the default).
+  static std::string SiteAddress();
+  // The help file to open: help.chm when the installation has it, else the help page.
+  static std::string HelpTarget();
+
+ private:
+  // Stops what the current screen runs before a reload; rewind for a part change.
+  void StopCurrentScreen(bool partChange);
+  void Open(const std::string& target);
+
+  CMainDlg& m_dlg;
+};
+
+}  // namespace tv

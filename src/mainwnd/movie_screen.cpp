@@ -1,0 +1,307 @@
+#include "mainwnd/movie_screen.h"
+
+#include <QApplication>
+
+#include <cstring>
+
+#include "base/qt_text.h"
+#include "learning/learning_screen.h"
+#include "mainwnd/main_dlg.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+#include "speech/vantrel_board.h"
+
+namespace tv {
+
+QString FormatTime(int s) {
+  if (s < 0) s = 0;
+  return QString::asprintf("%02d : %02d", s / 60, s % 60);
+}
+
+int VoiceCommandIndex(const char* text) {
+  static const char* const PHRASES[] = {"play movie", "hold on movie", "stop movie", "previous scene",
+                                        "next scene"};
+  if (!text) return -1;
+  for (int i = 0; i < 5; ++i)
+    if (std::strcmp(text, PHRASES[i]) == 0) return i;
+  return -1;
+}
+
+void CMovieScreen::Flash(int buttonId, int timerId) {
+  m_dlg.KillTimer(timerId);
+  m_dlg.Button(buttonId)->SetDisplayState(2);
+  m_dlg.SetTimer(timerId, TIMER_FLASH_MS);
+}
+
+void CMovieScreen::ToggleLanguage(int windowToggle, int barToggle) {
+  CSkinButton* a = m_dlg.Button(windowToggle);
+  CSkinButton* b = m_dlg.Button(barToggle);
+  a->SetChecked(!a->IsChecked());
+  b->SetChecked(!b->IsChecked());
+  ShowCaption(m_dlg.m_controller.GetCurrent());
+}
+
+void CMovieScreen::SpeakCaption() {
+  const int cur = m_dlg.m_controller.GetCurrent();
+  if (cur < 0) return;
+  m_dlg.m_controller.Pause();
+  m_dlg.m_controller.GoToCaption(cur);
+  ShowCaption(cur);
+  if (!m_dlg.m_pBoard->TtsPlay(m_dlg.m_captions.GetCaptionText(cur, 0), 1)) {
+    m_dlg.m_pBoard->AllStop(0);
+    m_dlg.ShowSoundCardWarning(true);
+  }
+}
+
+bool CMovieScreen::OnMovieCommand(int id) {
+  m_dlg.Slider(1030)->SetRange(0, static_cast<int>(m_dlg.Player().GetDuration()));
+  CPlaybackController& c = m_dlg.m_controller;
+  switch (id) {
+    case 1005:
+      m_dlg.m_pBoard->AllStop(2);
+      c.Play();
+      break;
+    case 1006: c.Pause(); break;
+    case 1007:
+      Flash(1007, TIMER_FLASH_STOP);
+      c.Stop(true);
+      m_dlg.Slider(1030)->SetPos(0);
+      ShowCaption(-2);
+      break;
+    case 1016:
+      Flash(1016, TIMER_FLASH_PREV);
+      c.PreviousCaption();
+      break;
+    case 1017:
+      Flash(1017, TIMER_FLASH_NEXT);
+      c.NextCaption();
+      break;
+    case 1020: SpeakCaption(); break;
+    case 1053:
+      if (!m_dlg.Button(1053)->IsChecked() && m_dlg.m_pBoard->CNCStart(1)) {
+        m_dlg.Button(1053)->SetChecked(true);
+        m_dlg.Button(1080)->SetChecked(false);
+      }
+      break;
+    case 1080:
+      if (!m_dlg.Button(1080)->IsChecked() && m_dlg.m_pBoard->CNCStop()) {
+        m_dlg.Button(1080)->SetChecked(true);
+        m_dlg.Button(1053)->SetChecked(false);
+      }
+      break;
+    case 1081: ToggleLanguage(1081, 1148); break;
+    case 1082: ToggleLanguage(1082, 1147); break;
+    case 1055: m_dlg.SwitchScreen(SCREEN_MOVIEFS); break;
+    case 1009: m_dlg.SwitchScreen(SCREEN_MAIN); break;
+    case 1056: m_dlg.OpenHelp(); break;
+    case 1057: m_dlg.Minimise(); break;
+    case 1058: m_dlg.ConfirmExit(); break;
+    case 1079: m_dlg.HandleDiscChange(true); break;
+    default: return false;
+  }
+  return true;
+}
+
+bool CMovieScreen::OnMovieFsCommand(int id) {
+  m_dlg.Slider(1030)->SetRange(0, static_cast<int>(m_dlg.Player().GetDuration()));
+  if (id != 2) return false;
+  m_dlg.SwitchScreen(SCREEN_MOVIE);
+  return true;
+}
+
+bool CMovieScreen::OnMovieFs2Command(int id) {
+  m_dlg.Slider(1030)->SetRange(0, static_cast<int>(m_dlg.Player().GetDuration()));
+  CPlaybackController& c = m_dlg.m_controller;
+  switch (id) {
+    case 2:
+    case 1138: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
+    case 1143:
+      m_dlg.m_pBoard->AllStop(2);
+      c.Play();
+      break;
+    case 1151: c.Pause(); break;
+    case 1146:
+      Flash(1146, TIMER_FLASH_STOP);
+      c.Stop(true);
+      m_dlg.Slider(1150)->SetPos(0);
+      ShowCaption(-2);
+      break;
+    case 1144:
+      Flash(1144, TIMER_FLASH_PREV);
+      c.PreviousCaption();
+      break;
+    case 1145:
+      Flash(1145, TIMER_FLASH_NEXT);
+      c.NextCaption();
+      break;
+    case 1142: SpeakCaption(); break;
+    case 1147: ToggleLanguage(1082, 1147); break;
+    case 1148: ToggleLanguage(1081, 1148); break;
+    case 1152: m_dlg.HandleDiscChange(true); break;
+    case 1139: m_dlg.OpenHelp(); break;
+    case 1140: m_dlg.Minimise(); break;
+    case 1141: m_dlg.ConfirmExit(); break;
+    default: return false;
+  }
+  return true;
+}
+
+void CMovieScreen::OnPlayerDblClick(int16_t, int16_t, int32_t, int32_t) {
+  if (g_nScreen == SCREEN_MOVIE) m_dlg.SwitchScreen(SCREEN_MOVIEFS);
+  else if (g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2) m_dlg.SwitchScreen(SCREEN_MOVIE);
+}
+
+void CMovieScreen::OnPlayerMouseMove(int16_t, int16_t, int32_t x, int32_t y) {
+  if (g_nScreen == SCREEN_MOVIEFS) {
+    const QSize s = m_dlg.ScreenSize();
+    const bool inWidth = x >= 0 && x < s.width();
+    const bool top = y >= 0 && y < 20;
+    const bool bottom = y >= s.height() - 20 && y < s.height();
+    if (inWidth && (top || bottom)) m_dlg.SwitchScreen(SCREEN_MOVIEFS2);
+  } else if (g_nScreen == SCREEN_MOVIEFS2) {
+    m_dlg.SwitchScreen(SCREEN_MOVIEFS);
+  }
+}
+
+void CMovieScreen::OnPlayerEndOfStream(int32_t) {
+  m_dlg.m_controller.Reset();
+  const int screen = g_nScreen;
+  switch (screen) {
+    case SCREEN_MOVIE:
+    case SCREEN_ROLE:
+    case SCREEN_PRON:
+    case SCREEN_DICT:
+    case SCREEN_MOVIEFS:
+    case SCREEN_MOVIEFS2:
+      break;
+    default:
+      return;
+  }
+  if (m_dlg.m_nTitlePart == 1 &&
+      m_dlg.Message(QStringLiteral("다음편에 이어 학습을 계속 합니다."), MsgButtons::OkCancel) == MsgAnswer::Ok) {
+    if (m_dlg.SwitchPart()) m_dlg.SwitchScreen(screen);
+    return;
+  }
+  switch (screen) {
+    case SCREEN_MOVIE: OnMovieCommand(1007); break;
+    case SCREEN_MOVIEFS:
+      m_dlg.m_controller.Stop(true);
+      m_dlg.Slider(1030)->SetPos(0);
+      ShowCaption(-2);
+      m_dlg.SwitchScreen(SCREEN_MOVIE);
+      break;
+    case SCREEN_MOVIEFS2: OnMovieFs2Command(1146); break;
+    default: m_dlg.LearningScreen(screen)->Step(STEP_STOP, 1); break;
+  }
+}
+
+void CMovieScreen::OnPlayerPlayStateChange(int32_t, int32_t newState) {
+  switch (g_nScreen) {
+    case SCREEN_MOVIE: m_dlg.SetPlayPauseStates(1005, 1006, newState); break;
+    case SCREEN_ROLE: m_dlg.SetPlayPauseStates(1014, 1042, newState); break;
+    case SCREEN_MOVIEFS2: m_dlg.SetPlayPauseStates(1143, 1151, newState); break;
+    default: break;
+  }
+}
+
+void CMovieScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case WM_SPEECH_RESULT: {
+      if (static_cast<int32_t>(wParam) < m_dlg.m_users.iCncConf) return;
+      // What a recognised phrase does is not decided; the recogniser is re-armed.
+      (void)VoiceCommandIndex(reinterpret_cast<const char*>(lParam));
+      m_dlg.m_pBoard->CNCStop();
+      m_dlg.m_pBoard->CNCStart(0);
+      break;
+    }
+    case WM_SPEECH_NOMATCH: m_dlg.m_nLastRawScore = 0; break;
+    case WM_TTS_DONE:
+      if (lParam != -1) break;
+      if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(1005);
+      else if (g_nScreen == SCREEN_MOVIEFS2) OnMovieFs2Command(1143);
+      break;
+    default: break;
+  }
+}
+
+void CMovieScreen::OnPlaybackTick() {
+  const int r = m_dlg.m_controller.Sync();
+  const int cur = m_dlg.m_controller.GetCurrent();
+  switch (g_nScreen) {
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS:
+      UpdateTimeDisplay(true);
+      if (r == SYNC_ENTERED) {
+        ShowCaption(cur);
+      } else if (r == SYNC_BETWEEN) {
+        m_dlg.Text(1019)->SetText(QString());
+        m_dlg.Text(1102)->SetText(QString());
+      }
+      break;
+    case SCREEN_ROLE:
+      UpdateTimeDisplay(true);
+      if (r >= 0) ShowCaption(cur);
+      if (r == SYNC_ENTERED) m_dlg.m_pRole->Step(CRolePlayScreen::STEP_CAPTION_ENTERED, 1);
+      break;
+    case SCREEN_PRON:
+      UpdateTimeDisplay(true);
+      if (r == SYNC_ENTERED) m_dlg.m_pPron->Step(CPronunciationScreen::STEP_CAPTION_ENTERED, 1);
+      break;
+    case SCREEN_DICT:
+      UpdateTimeDisplay(true);
+      if (r == SYNC_ENTERED) m_dlg.m_pDict->Step(CDictationScreen::STEP_CAPTION_ENTERED, 1);
+      break;
+    default: break;
+  }
+}
+
+void CMovieScreen::ShowCaption(int index) {
+  int textId = 0, englishToggle = 0, koreanToggle = 0;
+  switch (g_nScreen) {
+    case SCREEN_MOVIE: textId = 1019; englishToggle = 1082; koreanToggle = 1081; break;
+    case SCREEN_MOVIEFS: textId = 1102; englishToggle = 1082; koreanToggle = 1081; break;
+    case SCREEN_ROLE: textId = 1085; englishToggle = 1089; koreanToggle = 1088; break;
+    default: break;
+  }
+  if (index == -2) {
+    if (textId) m_dlg.Text(textId)->SetText(QString());
+    return;
+  }
+  if (index < 0 || !textId) return;
+  const bool english = !m_dlg.Button(englishToggle)->IsChecked();
+  const bool korean = !m_dlg.Button(koreanToggle)->IsChecked();
+  const QString en = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 0));
+  const QString ko = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 1));
+  QString text;
+  if (english && korean) text = en + QStringLiteral("\r\n") + ko;
+  else if (english) text = en;
+  else if (korean) text = ko;
+  m_dlg.Text(textId)->SetText(text);
+  m_dlg.TraceCaption(index, text);
+}
+
+void CMovieScreen::UpdateTimeDisplay(bool moveThumbs) {
+  // A slider being dragged is left alone.
+  if (QApplication::mouseButtons() & Qt::LeftButton) return;
+  const int s = static_cast<int>(m_dlg.m_controller.GetPosition());
+  const QString text = FormatTime(s);
+  auto show = [&](int id) {
+    CSkinSlider* slider = m_dlg.Slider(id);
+    if (moveThumbs) slider->SetPos(s);
+    slider->SetText(text);
+    slider->update();
+  };
+  switch (g_nScreen) {
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS2:
+      show(1030);
+      show(1150);
+      break;
+    case SCREEN_ROLE: show(1043); break;
+    case SCREEN_PRON: show(1068); break;
+    case SCREEN_DICT: show(1050); break;
+    default: break;
+  }
+}
+
+}  // namespace tv
