@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Builds the player, installs it into build/demo/install, makes the demo learning disc
-# in build/demo/disc, points a private registry store at both (drive E:) and starts
-# the player. Nothing outside build/demo is touched.
+# run-demo.sh [--two-part]: builds the player, installs it into build/demo/install,
+# makes the demo learning disc in build/demo/disc (with --two-part: the disc whose film
+# has two parts, in build/demo/disc2), points a private registry store at the
+# installation and maps that disc as drive E:, then starts the player. Nothing outside
+# build/demo is touched.
 set -euo pipefail
+disc_name=disc
+disc_flags=()
+case "${1:-}" in
+  "") ;;
+  --two-part) disc_name=disc2; disc_flags=(--two-part) ;;
+  *) echo "usage: run-demo.sh [--two-part]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 demo=$root/build/demo
+disc=$demo/$disc_name
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 rm -rf "$demo/install"
 cmake --install build --prefix "$demo/install" > /dev/null
-bash tools/demo/make-demo-disc.sh "$root/build" "$demo/disc"
+bash tools/demo/make-demo-disc.sh "$root/build" "$disc" "${disc_flags[@]}"
 
 export TALVENOR_REGISTRY_DIR=$demo/registry
 reg=$demo/install/bin/talvenor-reg
 "$reg" set HKCU 'Software\Vantrel\Talvenor_Ani' 'Program Path' --string "$demo/install"
-"$reg" set HKCU 'Software\Vantrel\Talvenor_Ani\Drives' E --string "$demo/disc"
-echo "demo: installation $demo/install, disc $demo/disc as E:, registry $TALVENOR_REGISTRY_DIR"
+"$reg" set HKCU 'Software\Vantrel\Talvenor_Ani\Drives' E --string "$disc"
+echo "demo: installation $demo/install, disc $disc as E:, registry $TALVENOR_REGISTRY_DIR"
 exec "$demo/install/Talvenor_Ani.exe"
