@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "captions/caption_file.h"
+#include "platform/drives.h"
 
 namespace tv {
 
@@ -44,7 +45,10 @@ void CCaptionData::Load(const std::string& path) {
     ShowCaptionMessage(CAPTION_MSG_NO_FILE_NAME);
     return;
   }
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // The path builders give the disc's Windows form; resolve it as every file the
+  // player opens is resolved. A drive without the disc gives no file to open.
+  const std::string resolved = ResolvePath(path);
+  FileHandle file(resolved.empty() ? -1 : ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   // A folder is no caption file, as the original platform refuses to open one.
   bool opened = file.Get() >= 0 && ::fstat(file.Get(), &st) == 0 && !S_ISDIR(st.st_mode);

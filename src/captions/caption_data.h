@@ -74,9 +74,11 @@ class CCaptionData {
  public:
   CCaptionData() = default;
 
-  // Reads the caption file at path (a POSIX path: resolve disc paths first).
-  // An empty path shows "파일 이름이 없습니다.\n" and changes nothing; a file that
-  // cannot be opened silently changes nothing. Otherwise the lists are replaced by the
+  // Reads the caption file at path: a disc path in the player's Windows form, as
+  // GetCaptionPath gives it ("E:\\Ext\\capt01.c42"), resolved through the drive table
+  // (tv::ResolvePath), or a POSIX path. An empty path shows "파일 이름이 없습니다.\n"
+  // and changes nothing; a file that cannot be opened (or a drive without the disc)
+  // silently changes nothing. Otherwise the lists are replaced by the
   // file's contents; the title is replaced only by a non-empty title string and the
   // header values always. A read error or exhausted memory shows a message and ends
   // the program with exit code 1 (see SetCaptionMessageHandler/SetCaptionExitHandler

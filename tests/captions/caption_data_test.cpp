@@ -1,13 +1,18 @@
 // The caption model: loading files, ordering role-play units, caption roles and queries.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <random>
 
 #include "caption_test_util.h"
 #include "captions/caption_data.h"
 #include "captions/caption_file.h"
+#include "platform/drives.h"
+#include "platform/registry.h"
 
 namespace tv {
 namespace {
@@ -186,6 +191,46 @@ TEST_F(CaptionModelTest, SecondFileThatCannotBeOpenedLeavesTheFirst) {
     EXPECT_EQ(model.FindCaptionAt(5.0), 1) << name;
   }
   EXPECT_TRUE(m_messages.empty());
+}
+
+// Load takes the disc path the path builders give ("E:\\Ext\\capt01.c42"), resolved
+// through the drive table as the film player resolves its own, and POSIX paths as they
+// are. Drive E: is a folder mapped in a private registry store; the disc's names
+// differ in letter case from the path, as they may on a disc.
+TEST_F(CaptionModelTest, LoadsTheDiscPathOfTheCaptionFile) {
+  const std::string registry = m_dir.File("registry");
+  ASSERT_TRUE(std::filesystem::create_directories(registry));
+  ::setenv("TALVENOR_REGISTRY_DIR", registry.c_str(), 1);
+  ::setenv("TALVENOR_MOUNT_TABLE", "/dev/null", 1);
+  {
+    RegKey key;
+    ASSERT_EQ(key.Create(RegHive::CurrentUser, DRIVES_KEY), REG_ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("E", m_dir.File("disc")), REG_ERROR_SUCCESS);
+  }
+  ASSERT_TRUE(std::filesystem::create_directories(m_dir.File("disc/EXT")));
+  CaptionFileContent disc = WithStarts({1, 2, 3});
+  disc.Title = "From the disc";
+  ASSERT_TRUE(WriteCaptionFile(m_dir.File("disc/EXT/CAPT01.C42"), disc));
+
+  CCaptionData model;
+  model.Load("E:\\Ext\\capt01.c42");
+  EXPECT_EQ(model.GetTitle(), "From the disc");
+  EXPECT_EQ(model.GetCaptionCount(), 3);
+  // A POSIX path still loads.
+  CaptionFileContent plain = WithStarts({5});
+  plain.Title = "Plain";
+  model.Load(Write("plain.c42", plain));
+  EXPECT_EQ(model.GetTitle(), "Plain");
+  EXPECT_EQ(model.GetCaptionCount(), 1);
+  // A letter without a drive, or a file the disc lacks: nothing changes, silently.
+  for (const char* path : {"G:\\Ext\\capt01.c42", "E:\\Ext\\capt02.c42"}) {
+    model.Load(path);
+    EXPECT_EQ(model.GetTitle(), "Plain") << path;
+    EXPECT_EQ(model.GetCaptionCount(), 1) << path;
+  }
+  EXPECT_TRUE(m_messages.empty());
+  ::unsetenv("TALVENOR_REGISTRY_DIR");
+  ::unsetenv("TALVENOR_MOUNT_TABLE");
 }
 
 TEST_F(CaptionModelTest, EmptyPathShowsMessageAndChangesNothing) {
