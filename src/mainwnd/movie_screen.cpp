@@ -268,6 +268,11 @@ void CMovieScreen::ShowCaption(int index) {
     return;
   }
   if (index < 0 || !textId) return;
+  // A film without captions has no caption 0 to show.
+  if (index >= m_dlg.m_captions.GetCaptionCount()) {
+    m_dlg.Text(textId)->SetText(QString());
+    return;
+  }
   const bool english = !m_dlg.Button(englishToggle)->IsChecked();
   const bool korean = !m_dlg.Button(koreanToggle)->IsChecked();
   const QString en = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 0));

@@ -1,0 +1,354 @@
+// The main window on fakes: start-up and its failures, the screen switch and its log-in
+// rule, Enter and Escape, the film's position across screens, the sliders, the main
+// menu's title loading and part change, the disc change, the exit question, the timers.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include "export/caption_list_box.h"
+#include "main_dlg_fixture.h"
+#include "mainwnd/movie_screen.h"
+#include "platform/winmsg.h"
+#include "skin/level_meter.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+
+namespace tv::test {
+namespace {
+
+const QString LOGIN_PLEASE = QStringLiteral("로그인 하여 주십시요.");
+const QString EXIT_QUESTION = QStringLiteral("Talvenor를 종료 하시겠습니까 ?");
+const QString INSERT_DISC = QStringLiteral(
+    "CD-ROM에 학습 CD 타이틀을 삽입하신 후 확인 버튼을 눌러주세요.\r\n취소버튼을 누르시면 종료됩니다.");
+
+using MainDlgTest = MainDlgFixture;
+
+TEST_F(MainDlgTest, StartsOnTheMainMenuWithTheTitleLoaded) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_EQ(m_board->m_calls.front(), "Initialize(" + m_disc + "/Ext/cap01.grm)");
+  EXPECT_EQ(m_player.CallCount("SetFileName E:\\MPEGAV\\MUSIC01.dat"), 1);
+  for (int id : {1075, 1077, 1137, 1083, 1092, 1098, 1109})
+    EXPECT_EQ(m_dlg->Text(id)->GetText(), "Film part 1") << id;
+  // The film player's once-made settings, in their order.
+  EXPECT_EQ(m_player.PropertyOrder(), (std::vector<int>{23, 24, 26, 22, 1017, 1018, 1021, 1032, 32}));
+  for (int id : {1030, 1150, 1043, 1068, 1050}) EXPECT_EQ(m_dlg->Slider(id)->GetMax(), 200) << id;
+  EXPECT_TRUE(m_dlg->Button(1080)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(1053)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(1069)->IsChecked());
+  EXPECT_EQ(m_dlg->Button(1125)->GetDisplayState(), 2);
+  EXPECT_FALSE(m_dlg->Combo(1122)->isEnabled());
+  EXPECT_EQ(m_dlg->Control(1001)->toolTip(), "영화보기");
+  EXPECT_EQ(m_dlg->Control(1104)->toolTip(), "");
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(MainDlgTest, StartFailures) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(const std::string& install, int* boardResult);
+    QString message;  // empty: none
+  };
+  const Case cases[] = {
+      {"speech engine", [](const std::string&, int* result) { *result = 0; },
+       QStringLiteral("Speaker or Microphone Module Not Found")},
+      {"skin", [](const std::string& install, int*) { std::filesystem::remove_all(install + "/skin/ani/movie"); },
+       QString()},
+      {"score picture",
+       [](const std::string& install, int*) { std::filesystem::remove(install + "/skin/ani/pron/score_up.bmp"); },
+       QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.breakIt(m_install, &m_boardResult);
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(Screen(), 0);
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(m_boxes.empty());
+    } else {
+      EXPECT_TRUE(SawBox(c.message));
+    }
+  }
+}
+
+TEST_F(MainDlgTest, SpeechOutputInUse) {
+  m_boardResult = 1;
+  m_answers = {MsgAnswer::No};
+  // TtsIsEnable answers what every method answers; make only it fail.
+  MakeDisc({});
+  theAppPaths = CAppPaths();
+  ASSERT_TRUE(theAppPaths.ReadProgramPath() && theAppPaths.FindDisc());
+  struct BusyBoard : CFakeVantrelBoard {
+    int TtsIsEnable() override { return 0; }
+  };
+  for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+    m_answers = {answer};
+    MainDlgServices s;
+    BusyBoard* board = nullptr;
+    s.createBoard = [&] {
+      auto b = std::make_unique<BusyBoard>();
+      board = b.get();
+      return b;
+    };
+    s.createPlayer = [this](QWidget* parent) { return MainDlgServices::Film{new QWidget(parent), &m_player}; };
+    s.mixer = &m_mic;
+    s.volume = &m_volume;
+    s.changeDisplayMode = s.watchDevices = s.showSplash = false;
+    m_dlg = std::make_unique<CMainDlg>(s);
+    m_dlg->SetScreenSize(QSize(1024, 768));
+    const bool started = m_dlg->OnInitDialog();
+    EXPECT_EQ(started, answer == MsgAnswer::Yes);
+    EXPECT_EQ(m_boxes.back().buttons, MsgButtons::YesNo);
+    const bool unprepared =
+        std::find(board->m_calls.begin(), board->m_calls.end(), "TtsUnprepare()") != board->m_calls.end();
+    EXPECT_EQ(unprepared, answer == MsgAnswer::Yes);
+  }
+}
+
+TEST_F(MainDlgTest, LearningScreensNeedALogIn) {
+  ASSERT_TRUE(Start());
+  for (int button : {1001, 1002, 1003, 1004, 1013}) {
+    m_boxes.clear();
+    m_player.ClearCalls();
+    Press(button);
+    EXPECT_EQ(Screen(), SCREEN_MAIN) << button;
+    ASSERT_EQ(m_boxes.size(), 1u) << button;
+    EXPECT_EQ(m_boxes[0].text, LOGIN_PLEASE);
+    EXPECT_EQ(m_boxes[0].caption, "Talvenor");
+    EXPECT_TRUE(m_player.Calls().empty()) << button;
+  }
+}
+
+TEST_F(MainDlgTest, EnterAndEscapeNeverClose) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  struct Case {
+    int screen;
+    int afterEscape;
+  };
+  const Case cases[] = {{10, 10}, {20, 20}, {30, 30}, {40, 40}, {50, 50}, {60, 60}, {70, 20}, {80, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    if (c.screen == 70 || c.screen == 80) {
+      ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIE));
+    }
+    ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
+    QTest::keyClick(m_dlg.get(), Qt::Key_Return);
+    EXPECT_EQ(Screen(), c.screen);
+    QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    EXPECT_EQ(Screen(), c.afterEscape);
+    EXPECT_FALSE(m_dlg->IsEnded());
+  }
+}
+
+TEST_F(MainDlgTest, FilmPlaysOnAmongTheFilmScreens) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1001);
+  Press(1005);
+  ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  m_player.Advance(12.5);
+  m_player.ClearCalls();
+  for (int screen : {70, 80, 20, 80, 70, 20}) ASSERT_TRUE(m_dlg->SwitchScreen(screen));
+  EXPECT_EQ(m_player.CallCount("Pause"), 0);
+  EXPECT_EQ(m_player.CallCount("SetCurrentPosition"), 0);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.5);
+  // The play and pause buttons follow the film's state on coming back.
+  EXPECT_EQ(m_dlg->Button(1005)->GetDisplayState(), 2);
+  EXPECT_EQ(m_dlg->Button(1006)->GetDisplayState(), 0);
+}
+
+TEST_F(MainDlgTest, HomeAndBackResumesWithTheCaptionShown) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1001);
+  Press(1005);
+  m_player.Advance(13.0);  // inside the second caption (12 ... 16 s)
+  Press(1009);
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  EXPECT_DOUBLE_EQ(m_dlg->Users().SavedMoviePosition, 13.0);
+  m_player.MoveTo(0);  // whatever moved the film meanwhile, the screen comes back to 13 s
+  Press(1001);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 13.0);
+  EXPECT_EQ(m_dlg->Slider(1030)->GetPos(), 13);
+  EXPECT_EQ(m_dlg->Slider(1030)->GetText(), "00 : 13");
+  EXPECT_EQ(m_dlg->Text(1019)->GetText(), QString::fromStdString(CaptionText(1, 1)) + "\r\n한");
+}
+
+TEST_F(MainDlgTest, SeekSliderRelease) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  struct Case {
+    int entry, slider;
+    int32_t state;
+  };
+  for (const Case& c : {Case{1001, 1030, PLAYSTATE_PLAYING}, Case{1009, 0, 0}, Case{1003, 1068, PLAYSTATE_PAUSED}}) {
+    if (!c.slider) {
+      Press(c.entry);
+      continue;
+    }
+    Press(c.entry);
+    m_dlg->OnWinMessage(CWinMessageEvent(WM_SKIN_SLIDER, uintptr_t(c.slider), 125));
+    EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 125.0) << c.slider;
+    EXPECT_EQ(m_player.GetPlayState(), c.state) << c.slider;
+  }
+}
+
+TEST_F(MainDlgTest, VolumeReleaseShowsOnAllFiveSliders) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1001);
+  m_dlg->OnWinMessage(CWinMessageEvent(WM_SKIN_SLIDER, 1054, 32768));
+  for (int id : {1054, 1149, 1062, 1067, 1073}) {
+    EXPECT_EQ(m_dlg->Slider(id)->GetText(), "50") << id;
+    EXPECT_EQ(m_dlg->Slider(id)->GetPos(), 32768) << id;
+  }
+}
+
+TEST_F(MainDlgTest, PartButtons) {
+  // One part: a message from the framework's box.
+  ASSERT_TRUE(Start());
+  Press(1153);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "전편과 후편이 없는 단편 CD 입니다.");
+  EXPECT_EQ(m_boxes[0].caption, "Talvenor_Ani");
+
+  // Two parts: either button changes to the other part and stays on the main menu.
+  TearDown();
+  SetUp();
+  DiscSpec two;
+  two.parts = 2;
+  ASSERT_TRUE(Start(two));
+  EXPECT_EQ(m_dlg->TitlePart(), 1);
+  for (int button : {1153, 1154, 1154}) {
+    m_player.ClearCalls();
+    Press(button);
+    const int part = m_dlg->TitlePart();
+    EXPECT_EQ(Screen(), SCREEN_MAIN);
+    EXPECT_EQ(m_player.CallCount("SetFileName E:\\MPEGAV\\MUSIC0" + std::to_string(part) + ".dat"), 1);
+    EXPECT_EQ(m_dlg->Text(1075)->GetText(), QString("Film part %1").arg(part));
+  }
+  EXPECT_EQ(m_dlg->TitlePart(), 2);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(MainDlgTest, ChoiceBoxesOfTheTitle) {
+  DiscSpec spec;
+  spec.captions = 70;
+  spec.practice = 70;
+  spec.roles = 3;
+  ASSERT_TRUE(Start(spec));
+  for (int box : {1122, 1123}) {
+    const QStringList entries = Entries(m_dlg->Combo(box));
+    ASSERT_EQ(entries.size(), 50) << box;
+    EXPECT_EQ(entries.front(), "[1] " + QString::fromStdString(CaptionText(1, 0)));
+    EXPECT_EQ(entries.back(), "[50] " + QString::fromStdString(CaptionText(1, 49)));
+  }
+  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Role0", "Role1", "Role2"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(1091)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "[RANDOM]"}));
+}
+
+TEST_F(MainDlgTest, DiscRemovedWhileTheFilmPlays) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1001);
+  Press(1005);
+  m_player.Advance(3);
+  std::filesystem::rename(m_disc, m_disc + "-out");
+  m_player.ClearCalls();
+  m_dlg->OnWinMessage(CWinMessageEvent(WM_DEVICECHANGE, 0x8004, 0));
+  EXPECT_EQ(m_player.CallCount("Stop"), 1);
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_EQ(m_boxes.back().text, INSERT_DISC);
+  EXPECT_TRUE(m_dlg->IsEnded());  // the learner cancelled
+}
+
+TEST_F(MainDlgTest, DiscPromptRepeatsUntilTheDiscIsBack) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1001);
+  Press(1005);
+  std::filesystem::rename(m_disc, m_disc + "-out");
+  int prompts = 0;
+  m_onBox = [&](const MsgBoxRequest& r) {
+    if (r.text != INSERT_DISC) return;
+    // Commands during the reload do nothing.
+    Press(1009);
+    if (++prompts == 2) std::filesystem::rename(m_disc + "-out", m_disc);
+  };
+  m_answers = {MsgAnswer::Ok, MsgAnswer::Ok};
+  Press(1079);  // change disc
+  EXPECT_EQ(prompts, 2);
+  EXPECT_FALSE(m_dlg->IsEnded());
+  EXPECT_FALSE(m_dlg->IsBusy());
+  EXPECT_EQ(Screen(), SCREEN_MOVIE);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  // The ejection's own notification only re-arms.
+  EXPECT_FALSE(m_dlg->IsDeviceChangeArmed());
+}
+
+TEST_F(MainDlgTest, ChangingTheDiscOnRolePlayEndsOnTheMainMenu) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1002);
+  ASSERT_EQ(Screen(), SCREEN_ROLE);
+  m_answers = {MsgAnswer::Ok};
+  Press(1087);
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_FALSE(m_dlg->IsEnded());
+}
+
+TEST_F(MainDlgTest, ExitQuestion) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  Press(1001);
+  Press(1005);
+  m_answers = {MsgAnswer::No};
+  Press(1058);
+  EXPECT_EQ(m_boxes.back().text, EXIT_QUESTION);
+  EXPECT_EQ(m_boxes.back().buttons, MsgButtons::YesNo);
+  EXPECT_FALSE(m_dlg->IsEnded());
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  m_answers = {MsgAnswer::Yes};
+  Press(1058);
+  EXPECT_TRUE(m_dlg->IsEnded());
+}
+
+TEST_F(MainDlgTest, IndicatorTimerOnTheMainMenuChangesNothing) {
+  ASSERT_TRUE(Start());
+  m_dlg->SetRoleIndicator(1);
+  ASSERT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
+  QTest::qWait(1700);
+  EXPECT_EQ(m_dlg->Text(1121)->GetState(), 1);
+  EXPECT_EQ(m_dlg->Meter(1086)->GetState(), 0);
+  EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
+}
+
+TEST_F(MainDlgTest, SpaceNeverPressesAButton) {
+  ASSERT_TRUE(Start());
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  EXPECT_TRUE(QApplication::sendEvent(m_dlg->Control(1001), &space));
+  // The dictation's answer edit still takes spaces.
+  QLineEdit* edit = m_dlg->AnswerEdit();
+  edit->setText("a");
+  edit->end(false);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(edit, &typed);
+  EXPECT_EQ(edit->text(), "a ");
+}
+
+TEST(FormatTimeTest, MinutesAndSeconds) {
+  const std::pair<int, const char*> cases[] = {{0, "00 : 00"}, {125, "02 : 05"}, {3725, "62 : 05"}, {-3, "00 : 00"}};
+  for (const auto& [s, text] : cases) EXPECT_EQ(FormatTime(s), text) << s;
+}
+
+}  // namespace
+}  // namespace tv::test
