@@ -60,6 +60,10 @@ class CMediaPlayer {
   virtual void SetFileName(const std::string& path) = 0;
   virtual int32_t GetPlayState() const = 0;
 
+  // Starts or resumes at the current position. After the film has ended (EndOfStream
+  // reported, nothing moved since) it starts again from the beginning; a film halted at
+  // its end without having played there (moved there while paused or stopped) ends at
+  // once: PlayStateChange (old, 2), then (2, 0) and EndOfStream (0).
   virtual void Play() = 0;
   virtual void Pause() = 0;
   // Halts at the current position; the caller rewinds when it wants to.

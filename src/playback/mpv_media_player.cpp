@@ -224,15 +224,10 @@ void CMpvMediaPlayer::HandleMpvEvent(const mpv_event& e) {
       const auto* prop = static_cast<const mpv_event_property*>(e.data);
       if (e.reply_userdata == OBS_EOF) {
         const bool eof = prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data) != 0;
-        if (eof && !m_bEof && m_bLoaded && !m_bOpening && !m_bSeekPending) {
-          m_bEof = true;
-          m_bSeekPending = false;
-          const bool wasRunning = m_nPlayState != PLAYSTATE_STOPPED;
-          SetPlayState(PLAYSTATE_STOPPED);
-          if (wasRunning) QueueEvent({PendingEvent::EndOfStream, 0});
-        } else if (!eof) {
+        if (!eof)
           m_bEof = false;
-        }
+        else
+          OnEndReached();
       } else if (prop->format == MPV_FORMAT_INT64) {
         const int v = static_cast<int>(std::clamp<int64_t>(*static_cast<int64_t*>(prop->data), 0, 16384));
         switch (e.reply_userdata) {
@@ -459,6 +454,23 @@ void CMpvMediaPlayer::DeliverEvents() {
   }
 }
 
+bool CMpvMediaPlayer::AtEndOfFilm() const {
+  int eof = 0;
+  return m_bLoaded && mpv_get_property(m_mpv, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof;
+}
+
+// mpv reports the end. Only a playing film ends by itself: one halted at the end (moved
+// there by a seek, or paused just as it got there) ends when it is played, see Play.
+void CMpvMediaPlayer::OnEndReached() {
+  if (m_bLoaded && !m_bOpening && !m_bSeekPending && !m_bEof && m_nPlayState == PLAYSTATE_PLAYING) EndFilm();
+}
+
+void CMpvMediaPlayer::EndFilm() {
+  m_bEof = true;
+  SetPlayState(PLAYSTATE_STOPPED);
+  QueueEvent({PendingEvent::EndOfStream, 0});
+}
+
 void CMpvMediaPlayer::SetPlayState(int32_t state) {
   if (state == m_nPlayState) return;
   const int32_t old = m_nPlayState;
@@ -570,8 +582,16 @@ double CMpvMediaPlayer::GetDuration() const { return m_bLoaded ? m_dDuration : 0
 
 void CMpvMediaPlayer::Play() {
   if (!m_bLoaded || m_nPlayState == PLAYSTATE_PLAYING) return;
-  // Play at the end starts the film again, as a player's play button does.
-  if (m_bEof) SetCurrentPosition(0.0);
+  if (m_bEof) {
+    // Play after the film has ended starts it again, as a player's play button does.
+    SetCurrentPosition(0.0);
+  } else if (!m_bSeekPending && AtEndOfFilm()) {
+    // Halted at the end without having played there (the slider dragged to its end):
+    // nothing is left to play, so the film ends now as if it had.
+    SetPlayState(PLAYSTATE_PLAYING);
+    EndFilm();
+    return;
+  }
   if (SetPause(false)) SetPlayState(PLAYSTATE_PLAYING);
 }
 

@@ -103,6 +103,9 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   void FreeRenderer();
   bool WaitForLoad(int timeoutMs);
   void Unload();
+  bool AtEndOfFilm() const;
+  void OnEndReached();
+  void EndFilm();
   void SetPlayState(int32_t state);
   void QueueEvent(PendingEvent event);
   void DeliverEvents();
@@ -124,7 +127,7 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   bool m_bLoaded = false;      // a film is open and mpv has it
   bool m_bOpening = false;     // SetFileName waits for mpv
   int m_nLoadResult = 0;       // while opening: 0 waiting, 1 loaded, -1 failed
-  bool m_bEof = false;
+  bool m_bEof = false;         // the film played to its end and said so; Play starts again
   double m_dDuration = 0.0;
   bool m_bSeekPending = false;
   double m_dSeekTarget = 0.0;

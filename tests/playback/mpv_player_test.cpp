@@ -189,6 +189,68 @@ TEST_P(PlayerTest, EndOfStreamStopsAndFires) {
   Spin(400);
   EXPECT_GT(m_player.GetCurrentPosition(), 0.1);
   EXPECT_LT(m_player.GetCurrentPosition(), 1.0);
+  // Played to the end once more (a seek while playing), then play with no seek back:
+  // the film starts from the beginning.
+  ASSERT_TRUE(SeekAndSettle(FILM_SECONDS - 0.5));
+  ASSERT_TRUE(WaitFor([&] { return m_player.GetPlayState() == PLAYSTATE_STOPPED; }, 3000));
+  m_player.Play();
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  Spin(400);
+  EXPECT_GT(m_player.GetCurrentPosition(), 0.1);
+  EXPECT_LT(m_player.GetCurrentPosition(), 1.0);
+}
+
+// The seek slider dragged to its end while the film is halted, then play: the film has
+// nothing left, so it ends at once as if it had played there; play once more starts it
+// from the beginning, with no seek back first.
+TEST_P(PlayerTest, PlayAfterASeekToTheEndEndsTheFilmThenStartsAgain) {
+  struct Case {
+    const char* name;
+    bool paused;   // halted by pause (else stopped)
+    double target;
+    bool settle;   // the seek lands before play (else play comes at once)
+  } cases[] = {
+      {"paused, last frame", true, FILM_SECONDS - 0.03, true},
+      {"paused, the length", true, FILM_SECONDS, true},
+      {"stopped, past the end", false, FILM_SECONDS + 2.0, true},
+      {"paused, past the end, play at once", true, FILM_SECONDS + 2.0, false},
+      {"stopped, last frame, play at once", false, FILM_SECONDS - 0.03, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    if (c.paused) {
+      m_player.Play();
+      m_player.Pause();
+    }
+    const int32_t halted = c.paused ? PLAYSTATE_PAUSED : PLAYSTATE_STOPPED;
+    ASSERT_EQ(m_player.GetPlayState(), halted);
+    Spin(50);
+    m_events.m_log.clear();
+    m_player.SetCurrentPosition(c.target);
+    if (c.settle) {
+      ASSERT_TRUE(WaitFor([&] { return !m_player.IsSeeking(); }, 3000));
+      Spin(50);
+      EXPECT_TRUE(m_events.m_log.empty()) << "a halted film does not end by being moved";
+    }
+
+    m_player.Play();
+    ASSERT_TRUE(WaitFor([&] { return m_events.Has("EndOfStream 0"); }, 3000)) << "state " << m_player.GetPlayState();
+    const std::vector<std::string> ended = {"PlayStateChange " + std::to_string(halted) + " 2",
+                                            "PlayStateChange 2 0", "EndOfStream 0"};
+    EXPECT_EQ(m_events.m_log, ended);
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
+    EXPECT_NEAR(m_player.GetCurrentPosition(), FILM_SECONDS, 0.1);
+
+    m_events.m_log.clear();
+    m_player.Play();
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    Spin(400);
+    EXPECT_GT(m_player.GetCurrentPosition(), 0.1) << "play at the end starts from the beginning";
+    EXPECT_LT(m_player.GetCurrentPosition(), 1.0);
+    EXPECT_EQ(m_events.m_log, std::vector<std::string>{"PlayStateChange 0 2"});
+    m_player.Stop();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Films, PlayerTest, ::testing::Values(false, true),

@@ -319,6 +319,34 @@ TEST_F(ControllerTest, TickThroughTheWholeFilm) {
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), FILM_LENGTH);
 }
 
+// The fake ends a film as the real player does (the player tests pin that on libmpv):
+// moved to the end while halted, Play ends it at once; Play after the end starts again.
+TEST_F(ControllerTest, PlayAtTheEndOfTheFilm) {
+  struct Log : CMediaPlayerEvents {
+    void OnPlayerDblClick(int16_t, int16_t, int32_t, int32_t) override {}
+    void OnPlayerMouseMove(int16_t, int16_t, int32_t, int32_t) override {}
+    void OnPlayerEndOfStream(int32_t r) override { m_log.push_back("EndOfStream " + std::to_string(r)); }
+    void OnPlayerPlayStateChange(int32_t o, int32_t n) override {
+      m_log.push_back("PlayStateChange " + std::to_string(o) + " " + std::to_string(n));
+    }
+    std::vector<std::string> m_log;
+  } events;
+  m_player.SetEventSink(&events);
+  m_controller.Play();
+  m_controller.Pause();
+  m_controller.SeekTo(FILM_LENGTH + 5.0);
+  m_player.DeliverEvents();
+  events.m_log.clear();
+  m_controller.Play();
+  m_player.DeliverEvents();
+  const std::vector<std::string> ended = {"PlayStateChange 1 2", "PlayStateChange 2 0", "EndOfStream 0"};
+  EXPECT_EQ(events.m_log, ended);
+  EXPECT_DOUBLE_EQ(m_controller.GetPosition(), FILM_LENGTH);
+  m_controller.Play();
+  EXPECT_EQ(m_controller.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_DOUBLE_EQ(m_controller.GetPosition(), 0.0);
+}
+
 // A disc taken out while playing: the player reports stopped and has no film; the
 // controller goes on as with a stopped player.
 TEST_F(ControllerTest, BrokenStreamBehavesAsStopped) {

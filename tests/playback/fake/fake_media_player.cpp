@@ -20,6 +20,7 @@ void CFakeMediaPlayer::SetCurrentPosition(double seconds) {
   double t = std::max(0.0, seconds);
   if (m_dDuration > 0) t = std::min(t, m_dDuration);
   m_dPosition = t;
+  m_bEnded = false;
 }
 
 void CFakeMediaPlayer::SetFileName(const std::string& path) {
@@ -29,19 +30,30 @@ void CFakeMediaPlayer::SetFileName(const std::string& path) {
   m_bLoaded = it != m_films.end();
   m_dDuration = m_bLoaded ? it->second : 0.0;
   m_dPosition = 0.0;
+  m_bEnded = false;
 }
 
 void CFakeMediaPlayer::LoadFilm(double duration) {
   m_bLoaded = true;
   m_dDuration = duration;
   m_dPosition = 0.0;
+  m_bEnded = false;
   m_nPlayState = PLAYSTATE_STOPPED;
 }
 
 void CFakeMediaPlayer::Play() {
   Log("Play");
   if (!m_bLoaded) return;
-  if (m_dDuration > 0 && m_dPosition >= m_dDuration) m_dPosition = 0.0;
+  // As the real player: after the end Play starts again; halted at the end without
+  // having played there, the film ends at once.
+  if (m_bEnded) {
+    m_dPosition = 0.0;
+    m_bEnded = false;
+  } else if (m_nPlayState != PLAYSTATE_PLAYING && m_dDuration > 0 && m_dPosition >= m_dDuration) {
+    SetState(PLAYSTATE_PLAYING);
+    End();
+    return;
+  }
   SetState(PLAYSTATE_PLAYING);
 }
 
@@ -77,13 +89,19 @@ void CFakeMediaPlayer::Advance(double dt) {
   m_dPosition += dt;
   if (m_dDuration > 0 && m_dPosition >= m_dDuration) {
     m_dPosition = m_dDuration;
-    SetState(PLAYSTATE_STOPPED);
-    m_events.push_back({Event::EndOfStream, 0, 0, 0, 0});
+    End();
   }
+}
+
+void CFakeMediaPlayer::End() {
+  m_bEnded = true;
+  SetState(PLAYSTATE_STOPPED);
+  m_events.push_back({Event::EndOfStream, 0, 0, 0, 0});
 }
 
 void CFakeMediaPlayer::BreakStream() {
   m_bLoaded = false;
+  m_bEnded = false;
   m_dDuration = 0.0;
   m_dPosition = 0.0;
   SetState(PLAYSTATE_STOPPED);

@@ -36,7 +36,10 @@ class CFakeMediaPlayer : public CMediaPlayer {
   void Advance(double dt);
   // Moves the film without a call being logged, as the learner dragging the film's own
   // controls or a test setting up a case would. Needs no film.
-  void MoveTo(double seconds) { m_dPosition = seconds; }
+  void MoveTo(double seconds) {
+    m_dPosition = seconds;
+    m_bEnded = false;
+  }
   // Makes a state without a call being logged (and without an event).
   void ForcePlayState(int32_t state) { m_nPlayState = state; }
   // Like a disc taken out while playing: the film is gone, the player reports stopped.
@@ -65,12 +68,14 @@ class CFakeMediaPlayer : public CMediaPlayer {
     int32_t a, b, c, d;
   };
   void SetState(int32_t state);
+  void End();
   void Log(std::string call) { m_calls.push_back(std::move(call)); }
 
   std::map<std::string, double> m_films;
   bool m_bLoaded = false;
   double m_dDuration = 0.0;
   double m_dPosition = 0.0;
+  bool m_bEnded = false;  // played to the end, nothing moved since
   int32_t m_nPlayState = PLAYSTATE_STOPPED;
   CMediaPlayerEvents* m_sink = nullptr;
   std::deque<Event> m_events;
