@@ -46,6 +46,8 @@ bool CLearningScreen::Step(int event, int arg) {
 
 void CLearningScreen::OnEnter(int) {}
 
+void CLearningScreen::OnSpeechMessage(unsigned, uintptr_t, intptr_t) {}
+
 void CLearningScreen::PauseWork() {
   m_ctx.Board().AllStop(0);
   m_ctx.Controller().Pause();
@@ -55,63 +57,5 @@ void CLearningScreen::StopWork(bool rewind) {
   m_ctx.Board().AllStop(0);
   m_ctx.Controller().Stop(rewind);
 }
-
-// --- role-play
-
-CRolePlayScreen::CRolePlayScreen(CMainContext& ctx)
-    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}) {}
-
-bool CRolePlayScreen::Step(int event, int arg) {
-  switch (event) {
-    case STEP_PAUSE:
-    case STEP_STOP:
-      CLearningScreen::Step(event, arg);
-      m_ctx.SetRoleIndicator(0);
-      return true;
-    case STEP_CHOOSE_ROLES:
-      // Until the role selection arrives the screen is entered with the roles it has.
-      return true;
-    default:
-      return false;
-  }
-}
-
-// --- pronunciation
-
-CPronunciationScreen::CPronunciationScreen(CMainContext& ctx)
-    : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095}) {}
-
-void CPronunciationScreen::OnEnter(int) {
-  CStudyList& list = m_ctx.PronList();
-  list.SetPosition(m_ctx.Users().iPronIndex);
-  if (CSkinText* sentence = m_ctx.Text(1047)) sentence->SetText(Cp949ToQString(list.CurrentText()));
-  if (list.CurrentCaption() >= 0) m_ctx.Controller().GoToCaption(list.CurrentCaption());
-}
-
-// --- dictation
-
-CDictationScreen::CDictationScreen(CMainContext& ctx)
-    : CLearningScreen(ctx, SCREEN_DICT, {1034, 1070, 1071, 1072, 1100}) {}
-
-void CDictationScreen::OnEnter(int) {
-  CStudyList& list = m_ctx.DictList();
-  list.SetPosition(m_ctx.Users().iDictIndex);
-  if (list.CurrentCaption() >= 0) m_ctx.Controller().GoToCaption(list.CurrentCaption());
-}
-
-// --- scores
-
-CScoreScreen::CScoreScreen(CMainContext& ctx)
-    : CLearningScreen(ctx, SCREEN_SCORE, {1078, 1106, 1107, 1108, 0}) {}
-
-bool CScoreScreen::OnCommand(int id) {
-  if (id == 1105) {
-    m_ctx.OpenSiteLink();
-    return true;
-  }
-  return CLearningScreen::OnCommand(id);
-}
-
-void CScoreScreen::OnEnter(int) {}
 
 }  // namespace tv

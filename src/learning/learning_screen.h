@@ -5,6 +5,8 @@
 // steps the main window calls on a screen change, part change or exit are here; each
 // screen's own learning steps build on them.
 
+#include <cstdint>
+
 namespace tv {
 
 class CMainContext;
@@ -29,6 +31,9 @@ class CLearningScreen {
   virtual void OnEnter(int oldScreen);
   // A choice box of the screen changed its selection (the study list choice).
   virtual void OnChoiceChanged(int) {}
+  // The speech engine's messages (WM_SPEECH_*, WM_TTS_DONE) and the end of a replay
+  // (MM_WOM_DONE) while this screen is current.
+  virtual void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam);
 
  protected:
   // Speech work stopped and the film halted; stop rewinds when arg is 1.
@@ -44,38 +49,5 @@ class CLearningScreen {
 constexpr int STEP_PLAY = 1;
 constexpr int STEP_PAUSE = 2;
 constexpr int STEP_STOP = 3;
-
-class CRolePlayScreen : public CLearningScreen {
- public:
-  static constexpr int STEP_CAPTION_ENTERED = 5;
-  static constexpr int STEP_CHOOSE_ROLES = 10;
-  explicit CRolePlayScreen(CMainContext& ctx);
-  bool Step(int event, int arg) override;
-};
-
-class CPronunciationScreen : public CLearningScreen {
- public:
-  static constexpr int STEP_CAPTION_ENTERED = 8;
-  explicit CPronunciationScreen(CMainContext& ctx);
-  void OnEnter(int oldScreen) override;
-};
-
-class CDictationScreen : public CLearningScreen {
- public:
-  static constexpr int STEP_CAPTION_ENTERED = 9;
-  explicit CDictationScreen(CMainContext& ctx);
-  void OnEnter(int oldScreen) override;
-  // Enter in the answer edit.
-  void OnAnswerEntered() {}
-  // Cleared when the study level changes, so the next sentence is prepared again.
-  bool m_bPrepared = false;
-};
-
-class CScoreScreen : public CLearningScreen {
- public:
-  explicit CScoreScreen(CMainContext& ctx);
-  bool OnCommand(int id) override;
-  void OnEnter(int oldScreen) override;
-};
 
 }  // namespace tv

@@ -19,6 +19,7 @@ class QWidget;
 namespace tv {
 
 class CCaptionData;
+class CDib;
 class CCaptionListBox;
 class CLevelMeter;
 class CSkin;
@@ -63,6 +64,11 @@ class CMainContext {
   virtual int TitlePart() const = 0;
   virtual int& RetriesLeft() = 0;
   virtual int& LastRawScore() = 0;
+  // Set by the listening indicators' kind 0, cleared by kind 2.
+  virtual bool RoleListeningStopped() const = 0;
+  virtual bool PronListeningStopped() const = 0;
+  // The word-score graph's two pictures (pron/score_up.bmp and score_down.bmp).
+  virtual const CDib& ScorePicture(bool up) const = 0;
 
   // --- operations
   virtual bool SwitchScreen(int code) = 0;

@@ -19,7 +19,11 @@
 #include "board/board_engine.h"
 #include "dialogs/skinned_dialog.h"
 #include "export/caption_list_box.h"
-#include "learning/learning_screen.h"
+#include "learning/dict_screen.h"
+#include "learning/graphs.h"
+#include "learning/pron_screen.h"
+#include "learning/role_play_screen.h"
+#include "learning/score_screen.h"
 #include "mainwnd/about_dlg.h"
 #include "mainwnd/main_controls.h"
 #include "mainwnd/main_menu.h"
@@ -104,7 +108,7 @@ bool CMainDlg::CreateControls() {
       case MainControlKind::Button: w = new CSkinButton(this); break;
       case MainControlKind::Slider: w = new CSkinSlider(this); break;
       case MainControlKind::Text: w = new CSkinText(this); break;
-      case MainControlKind::Static: w = new CSkinStatic(this); break;
+      case MainControlKind::Static: w = CreatePronunciationGraph(c.id, this); break;
       case MainControlKind::LevelMeter: w = new CLevelMeter(this); break;
       case MainControlKind::MediaPlayer: {
         MainDlgServices::Film film = m_services.createPlayer(this);
@@ -521,10 +525,13 @@ void CMainDlg::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) 
     case SCREEN_MAIN:
     case SCREEN_DICT:
     case SCREEN_SCORE:
-      if (msg == WM_SPEECH_RESULT || msg == WM_SPEECH_NOMATCH) m_pBoard->AllStop(0);
-      break;
+      if (msg == WM_SPEECH_RESULT || msg == WM_SPEECH_NOMATCH) {
+        m_pBoard->AllStop(0);
+        break;
+      }
+      [[fallthrough]];
     default:
-      // The role-play and pronunciation steps take them with their screens.
+      if (CLearningScreen* s = LearningScreen(g_nScreen)) s->OnSpeechMessage(msg, wParam, lParam);
       break;
   }
 }

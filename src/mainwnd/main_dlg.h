@@ -105,6 +105,9 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   int TitlePart() const override { return m_nTitlePart; }
   int& RetriesLeft() override { return m_nRetriesLeft; }
   int& LastRawScore() override { return m_nLastRawScore; }
+  bool RoleListeningStopped() const override { return m_bRoleListeningStopped; }
+  bool PronListeningStopped() const override { return m_bPronListeningStopped; }
+  const CDib& ScorePicture(bool up) const override { return up ? m_scoreUp : m_scoreDown; }
   bool SwitchScreen(int code) override;
   void ShowCaption(int index) override;
   void UpdateTimeDisplay(bool moveThumbs) override;

@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "base/qt_text.h"
-#include "learning/learning_screen.h"
+#include "learning/dict_screen.h"
+#include "learning/graphs.h"
+#include "learning/pron_screen.h"
+#include "learning/role_play_screen.h"
+#include "learning/score_screen.h"
 #include "mainwnd/main_dlg.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"

@@ -7,7 +7,11 @@
 #include <QScreen>
 
 #include "export/caption_list_box.h"
-#include "learning/learning_screen.h"
+#include "learning/dict_screen.h"
+#include "learning/graphs.h"
+#include "learning/pron_screen.h"
+#include "learning/role_play_screen.h"
+#include "learning/score_screen.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/main_menu.h"
 #include "mainwnd/movie_screen.h"
