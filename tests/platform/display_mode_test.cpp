@@ -5,9 +5,11 @@
 // process has to die, in a copy of this program started with --switch.
 #include "platform/display_mode.h"
 #include "platform/registry.h"
+#include "qt_wait.h"
 #include "temp_dir.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -208,6 +210,8 @@ bool WaitUntil(F done, int ms) {
   return done();
 }
 
+QSize ScreenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
 class DisplayMode : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -242,6 +246,8 @@ TEST_P(DisplayModeSwitch, ShowsTheSizeUntilRestoreBringsTheStartBack) {
   ASSERT_EQ(mode.SwitchTo(1024, 768, c.withWindow ? &window : nullptr), tv::DisplayModeResult::Switched);
   EXPECT_TRUE(mode.IsChanged());
   EXPECT_EQ(modes.Now(), (State{1024, 768, 1024, 768, c.expectedRefresh}));
+  // The window's side sees it too, once Qt has had RandR's notification.
+  EXPECT_TRUE(tv_test::WaitFor([] { return ScreenSize() == QSize(1024, 768); }, 2000)) << ScreenSize().width();
   const pid_t watchdog = mode.WatchdogPid();
   ASSERT_GT(watchdog, 0);
   EXPECT_FALSE(Exited(watchdog));
@@ -252,6 +258,7 @@ TEST_P(DisplayModeSwitch, ShowsTheSizeUntilRestoreBringsTheStartBack) {
   mode.Restore();
   EXPECT_FALSE(mode.IsChanged());
   EXPECT_EQ(modes.Now(), before);
+  EXPECT_TRUE(tv_test::WaitFor([&] { return ScreenSize() == QSize(before.screenW, before.screenH); }, 2000));
   EXPECT_TRUE(Exited(watchdog));  // told and reaped, not left behind
   mode.Restore();                 // a second restore changes nothing
   EXPECT_EQ(modes.Now(), before);
