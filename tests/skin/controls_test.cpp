@@ -15,16 +15,20 @@ namespace {
 using skintest::Deliver;
 using skintest::Rgb;
 
-constexpr uint32_t MAIN = 0xCC0000, OVER = 0x00CC00, DOWN = 0x0000CC, WINDOW = 0x777777;
+// What a point of a control shows: one of the screen's pictures at that very point of
+// the dialog, the window behind, or (MIXED) anything else.
+constexpr uint32_t MAIN = 1, OVER = 2, DOWN = 3, WINDOW = 0x777777, MIXED = 0xFFFFFFFF;
+using skintest::Coded;
 
-// A window with the three solid pictures of a screen and one control on it.
+// A window with the three pictures of a screen, every pixel coded with its picture and
+// place, and one control on it.
 class ControlFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     skintest::App();
-    ASSERT_TRUE(skintest::LoadSolid(m_main, 320, 200, MAIN));
-    ASSERT_TRUE(skintest::LoadSolid(m_over, 320, 200, OVER));
-    ASSERT_TRUE(skintest::LoadSolid(m_down, 320, 200, DOWN));
+    ASSERT_TRUE(skintest::LoadCoded(m_main, 320, 200, MAIN));
+    ASSERT_TRUE(skintest::LoadCoded(m_over, 320, 200, OVER));
+    ASSERT_TRUE(skintest::LoadCoded(m_down, 320, 200, DOWN));
     m_window = std::make_unique<skintest::RecordingWindow>();
     m_window->setGeometry(0, 0, 320, 200);
     QPalette pal;
@@ -42,11 +46,28 @@ class ControlFixture : public ::testing::Test {
     return c;
   }
 
-  // The colour the control shows at one of its own points, as the window paints it.
-  uint32_t Face(QWidget* c, QPoint at = QPoint(2, 2)) {
+  // What the control shows at one of its own points, as the window paints it: MAIN,
+  // OVER or DOWN only when it is that picture's pixel at the same point of the dialog.
+  static uint32_t FaceAt(const QImage& img, QWidget* c, QPoint at) {
+    const uint32_t px = Rgb(img, at.x(), at.y());
+    const QPoint dialog = c->geometry().topLeft() + at;
+    for (uint32_t picture : {MAIN, OVER, DOWN})
+      if (px == Coded(int(picture), dialog.x(), dialog.y())) return picture;
+    return px == WINDOW ? WINDOW : MIXED;
+  }
+  uint32_t Face(QWidget* c, QPoint at) {
+    Deliver();
+    return FaceAt(m_window->grab(c->geometry()).toImage(), c, at);
+  }
+  // What the whole control shows; MIXED unless every pixel shows the same.
+  uint32_t Face(QWidget* c) {
     Deliver();
     const QImage img = m_window->grab(c->geometry()).toImage();
-    return Rgb(img, at.x(), at.y());
+    const uint32_t first = FaceAt(img, c, QPoint(0, 0));
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (FaceAt(img, c, QPoint(x, y)) != first) return MIXED;
+    return first;
   }
 
   static void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -228,12 +249,13 @@ TEST_F(ControlFixture, SliderFollowsThePressAndReportsOnRelease) {
   EXPECT_EQ(posted[1].lParam, 995);
   EXPECT_TRUE(m_window->Of(tv::WM_COMMAND).empty());
 
-  // Painted: down picture up to the value, main after it.
+  // Painted: down picture up to the value, main after it, each at the slider's place.
   s->SetPos(500);
   Deliver();
   const QImage img = m_window->grab(s->geometry()).toImage();
-  EXPECT_EQ(Rgb(img, 99, 5), DOWN);
-  EXPECT_EQ(Rgb(img, 100, 5), MAIN);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      ASSERT_EQ(FaceAt(img, s, QPoint(x, y)), x < 100 ? DOWN : MAIN) << x << ", " << y;
 }
 
 TEST_F(ControlFixture, SliderClampsAndIgnoresInputWhenDisabled) {
@@ -318,19 +340,15 @@ TEST_F(ControlFixture, LevelMeterFillsFromTheBottom) {
   for (const Case& c : cases) {
     m->SetLevel(c.level);
     EXPECT_EQ(m->LitHeight(), c.lit) << c.level;
+    // The top rows from down, the bottom `lit` rows from the bottom of the meter's
+    // rectangle in over: every pixel the picture's own at that place.
     Deliver();
     const QImage img = m_window->grab(m->geometry()).toImage();
-    int over = 0, down = 0;
-    for (int y = 0; y < img.height(); ++y) {
-      const uint32_t px = Rgb(img, 8, y);
-      over += px == OVER;
-      down += px == DOWN;
-      if (y < 90 - c.lit) {
-        EXPECT_EQ(px, DOWN) << c.level << " row " << y;
-      }
-    }
-    EXPECT_EQ(over, c.lit) << c.level;
-    EXPECT_EQ(down, 90 - c.lit) << c.level;
+    ASSERT_EQ(img.height(), 90);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        ASSERT_EQ(FaceAt(img, m, QPoint(x, y)), y < 90 - c.lit ? DOWN : OVER)
+            << c.level << ": " << x << ", " << y;
   }
   // Idle shows the normal picture whatever the level; a new state starts empty.
   m->SetState(0);

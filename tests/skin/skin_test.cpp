@@ -14,8 +14,9 @@
 #include "skin/screen_table.h"
 #include "skin/skin.h"
 #include "skin/skin_controls.h"
-#include "temp_dir.h"
+#include "screen_contract.h"
 #include "skin_test_util.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -123,9 +124,12 @@ class SkinFixture : public ::testing::Test {
   int m_screenCode = 0;
 };
 
+// The n-th rectangle of a button.ini goes to the n-th control of the contract (ids
+// written out in screen_contract.h, not taken from the table the skin reads).
 TEST_F(SkinFixture, LoadsEveryScreenAndBindsInLayoutOrder) {
   ASSERT_TRUE(LoadAll());
-  for (const tv::SkinScreenEntry& e : tv::SkinScreenTable()) {
+  for (const skintest::ContractScreen& e : skintest::ScreenContract()) {
+    SCOPED_TRACE(e.folder);
     tv::SkinScreen* s = m_skin.GetScreen(e.code);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->main.IsLoaded());
@@ -138,10 +142,12 @@ TEST_F(SkinFixture, LoadsEveryScreenAndBindsInLayoutOrder) {
       EXPECT_EQ(s->PlacedWindows[i].second, rects[1 + i]);
     }
     for (size_t i = 0; i < e.controls.size(); ++i) {
-      EXPECT_EQ(s->Controls[i], m_dialog.Control(e.controls[i].id));
-      EXPECT_EQ(s->Controls[i]->GetId(), e.controls[i].boundId);
-      EXPECT_EQ(s->Controls[i]->GetOwner(), m_dialog.Owner());
-      EXPECT_EQ(s->Controls[i]->GetRect(), rects[1 + e.placedWindows.size() + i]);
+      tv::CSkinStatic* control = m_dialog.Control(e.controls[i].id);
+      ASSERT_NE(control, nullptr) << e.controls[i].id;
+      EXPECT_EQ(s->Controls[i], control) << e.controls[i].id;
+      EXPECT_EQ(control->GetId(), e.controls[i].Bound());
+      EXPECT_EQ(control->GetOwner(), m_dialog.Owner());
+      EXPECT_EQ(control->GetRect(), rects[1 + e.placedWindows.size() + i]) << e.controls[i].id;
     }
   }
   EXPECT_EQ(m_skin.GetScreen(99), nullptr);

@@ -70,6 +70,26 @@ inline std::string SolidBmp(int w, int h, uint32_t rgb) {
 
 inline bool LoadSolid(tv::CDib& dib, int w, int h, uint32_t rgb) { return dib.LoadFromBytes(SolidBmp(w, h, rgb)); }
 
+// A colour that tells a pixel's picture and place: red is the column's low 8 bits,
+// green the row's, blue the picture (1 to 15) times 16 plus the column's and row's
+// next bits. Pictures up to 1024 x 512 never repeat a colour, so a face cut from the
+// wrong place or the wrong picture shows.
+constexpr uint32_t Coded(int picture, int x, int y) {
+  return (uint32_t(x & 0xFF) << 16) | (uint32_t(y & 0xFF) << 8) |
+         uint32_t((picture & 0xF) << 4 | (x >> 8 & 3) << 2 | (y >> 8 & 1));
+}
+
+inline std::string CodedBmp(int w, int h, int picture) {
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = Coded(picture, x, y);
+  return tv::EncodeBmp24(w, h, pixels);
+}
+
+inline bool LoadCoded(tv::CDib& dib, int w, int h, int picture) {
+  return dib.LoadFromBytes(CodedBmp(w, h, picture));
+}
+
 inline uint32_t Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
 
 }  // namespace skintest
