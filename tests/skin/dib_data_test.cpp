@@ -86,6 +86,41 @@ TEST(DibData, RowLengthAndReportedWidth) {
   }
 }
 
+// The limits docs/skin.md gives skin designers, at their edges: 8192 pixels each way,
+// and files of 64 MB.
+TEST(DibData, LimitsAtTheirEdges) {
+  struct Case {
+    int32_t width, height;
+    uint16_t bits;
+    bool ok;
+  } cases[] = {
+      {8192, 1, 8, true},   {8193, 1, 8, false},  {8192, 2, 24, true}, {8193, 2, 24, false},
+      {1, 8192, 8, true},   {1, 8193, 8, false},  {3, 8192, 24, true}, {3, 8193, 24, false},
+      {8192, 8, 8, true},
+  };
+  for (const Case& c : cases) {
+    BmpHeaderFields f;
+    f.width = c.width;
+    f.height = c.height;
+    f.bitCount = c.bits;
+    CDibData dib;
+    EXPECT_EQ(dib.LoadFromBytes(MakeFile(f)), c.ok) << c.width << " x " << c.height << " x " << c.bits;
+  }
+
+  TempDir dir;
+  BmpHeaderFields small;
+  small.width = 16;
+  small.height = 8;
+  std::string file = MakeFile(small);
+  file.resize(size_t(64) << 20, '\0');  // what follows the pixel rows is not read
+  WriteFile(dir / "64mb.bmp", file);
+  CDibData dib;
+  EXPECT_TRUE(dib.Load(dir / "64mb.bmp"));
+  file.push_back('\0');
+  WriteFile(dir / "over.bmp", file);
+  EXPECT_FALSE(dib.Load(dir / "over.bmp"));
+}
+
 // Headers that announce more than the file holds, or sizes no skin picture has, are
 // refused without sizing a buffer from them.
 TEST(DibData, HostileHeadersFail) {
