@@ -75,9 +75,10 @@ bool CAppPaths::FindDisc() {
 
 bool CAppPaths::IsDiscPresent() const { return TestDrive(m_cDiscLetter); }
 
-bool CAppPaths::EjectDisc() const {
-  tv::EjectDrive(m_cDiscLetter);
-  return true;
+bool CAppPaths::EjectDisc() const { return EjectDisc(tv::SystemDriveDoor()); }
+
+bool CAppPaths::EjectDisc(tv::DriveDoor& door) const {
+  return tv::EjectDrive(m_cDiscLetter, tv::DriveTable::Current(), door);
 }
 
 std::string CAppPaths::GetAniSkinPath() const { return Format("%s\\skin\\ani", m_strProgramPath); }

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace tv {
+class DriveDoor;
+}
+
 enum { SOUND_READY = 1, SOUND_TRUE = 2, SOUND_FALSE = 3 };
 
 inline constexpr const char* PLAYER_REGISTRY_KEY = "Software\\Vantrel\\Talvenor_Ani\\";
@@ -15,7 +19,10 @@ class CAppPaths {
   bool FindDisc();
   bool IsDiscPresent() const;
   bool TestDrive(char letter) const;
+  // Opens the door of the disc's drive (unmounting it first); false when the door did
+  // not open, as for a mapped folder, which has none.
   bool EjectDisc() const;
+  bool EjectDisc(tv::DriveDoor& door) const;
 
   std::string GetProgramPath() const { return m_strProgramPath; }
   std::string GetAniSkinPath() const;

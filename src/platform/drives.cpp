@@ -3,12 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+
+extern char** environ;
 
 #include "base/file_util.h"
 #include "platform/registry.h"
@@ -220,15 +227,100 @@ std::string ResolvePath(std::string_view path, const DriveTable& drives) {
   return out;
 }
 
-void EjectDrive(char letter) {
-  DriveTable table = DriveTable::Current();
-  const DriveInfo* d = table.Find(letter);
-  if (!d || d->device.empty()) return;
-  int fd = ::open(d->device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  ::ioctl(fd, CDROM_LOCKDOOR, 0);
-  ::ioctl(fd, CDROMEJECT, 0);
-  ::close(fd);
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
+  if (argv.empty()) return RUN_FAILED;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  // The child starts with no signal blocked or ignored, whatever the player's threads do.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return RUN_FAILED;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : RUN_FAILED;
+    if (r < 0 && errno != EINTR) return RUN_FAILED;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return RUN_TIMED_OUT;
+    }
+    ::usleep(5000);
+  }
+}
+
+namespace {
+
+constexpr int UNMOUNT_TIMEOUT_MS = 10000;
+
+bool SameDevice(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa{}, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISBLK(sa.st_mode) &&
+         S_ISBLK(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+// The real table, whatever TALVENOR_MOUNT_TABLE says: this is about the device itself.
+bool IsMounted(const std::string& device) {
+  std::string text;
+  ReadFileBytes("/proc/self/mounts", text, 16u << 20);
+  for (const auto& m : ParseMountTable(text))
+    if (SameDevice(m.device, device)) return true;
+  return false;
+}
+
+class SystemDoor : public DriveDoor {
+ public:
+  bool Unmount(const std::string& device) override {
+    if (!IsMounted(device)) return true;
+    // No authentication prompt: the player has no terminal for one, and a dialog
+    // would be cut short by the timeout.
+    RunProgram({"udisksctl", "unmount", "--block-device", device, "--no-user-interaction"}, UNMOUNT_TIMEOUT_MS);
+    // Its status is not the point (it fails on "not mounted" too); the mount table is.
+    return !IsMounted(device);
+  }
+  bool Eject(const std::string& device) override {
+    int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::ioctl(fd, CDROM_LOCKDOOR, 0);  // a lock kept by another program would hold the door
+    const bool opened = ::ioctl(fd, CDROMEJECT, 0) == 0;
+    ::close(fd);
+    return opened;
+  }
+};
+
+}  // namespace
+
+DriveDoor& SystemDriveDoor() {
+  static SystemDoor door;
+  return door;
+}
+
+bool EjectDrive(char letter) { return EjectDrive(letter, DriveTable::Current(), SystemDriveDoor()); }
+
+bool EjectDrive(char letter, const DriveTable& drives, DriveDoor& door) {
+  const DriveInfo* d = drives.Find(letter);
+  if (!d || d->device.empty()) return false;
+  if (!door.Unmount(d->device)) return false;
+  return door.Eject(d->device);
 }
 
 }  // namespace tv

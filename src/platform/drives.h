@@ -63,7 +63,33 @@ unsigned GetDriveTypeOf(std::string_view root);
 std::string ResolvePath(std::string_view path);
 std::string ResolvePath(std::string_view path, const DriveTable& drives);
 
-// Opens the door of the drive's device, best effort and silent.
-void EjectDrive(char letter);
+// Runs a program with these arguments (argv[0] is looked up in PATH; no shell), its
+// standard streams on /dev/null, and waits at most timeoutMs for it. Returns its exit
+// status, RUN_FAILED when it could not start or died of a signal, RUN_TIMED_OUT when
+// it was killed for taking too long.
+constexpr int RUN_FAILED = -1;
+constexpr int RUN_TIMED_OUT = -2;
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs);
+
+// The two steps of opening a drive's door. The kernel refuses to eject a device that is
+// open more than once, and a mount holds it open, so the file system goes first.
+class DriveDoor {
+ public:
+  virtual ~DriveDoor() = default;
+  // True when nothing of the device is left mounted.
+  virtual bool Unmount(const std::string& device) = 0;
+  // True when the door opened.
+  virtual bool Eject(const std::string& device) = 0;
+};
+
+// The system's: Unmount runs "udisksctl unmount" (as the desktop does; at most 10 s) when
+// the device is in /proc/self/mounts, and checks the table again; Eject is CDROMEJECT.
+DriveDoor& SystemDriveDoor();
+
+// Opens the door of the drive with this letter: unmount, then eject (not tried when
+// the unmount failed: the kernel would refuse). False when the door did not open, also
+// for an unknown letter and for a mapped folder, which has no door.
+bool EjectDrive(char letter);
+bool EjectDrive(char letter, const DriveTable& drives, DriveDoor& door);
 
 }  // namespace tv

@@ -56,7 +56,51 @@ TEST_F(AppPaths, DiscLeavingTheDriveIsNoticed) {
   EXPECT_TRUE(theAppPaths.IsDiscPresent());
   std::filesystem::remove_all(disc);
   EXPECT_FALSE(theAppPaths.IsDiscPresent());
-  EXPECT_TRUE(theAppPaths.EjectDisc());  // a folder has no door: still success
+  EXPECT_FALSE(theAppPaths.EjectDisc());  // a folder has no door
+}
+
+class RecordingDoor : public tv::DriveDoor {
+ public:
+  explicit RecordingDoor(bool opens) : m_opens(opens) {}
+  bool Unmount(const std::string& device) override {
+    m_calls.push_back("Unmount " + device);
+    return true;
+  }
+  bool Eject(const std::string& device) override {
+    m_calls.push_back("Eject " + device);
+    return m_opens;
+  }
+  std::vector<std::string> m_calls;
+
+ private:
+  bool m_opens;
+};
+
+// The disc's drive is the one FindDisc chose: its device is unmounted, then its door
+// opened, and the result is whether the door opened.
+TEST_F(AppPaths, EjectDiscOpensTheDoorOfTheDiscsDrive) {
+  const std::string mounts = m_dir / "mounts";
+  std::ofstream(mounts) << "/dev/sr0 " << (m_dir / "empty") << " iso9660 ro 0 0\n"
+                        << "/dev/sr1 " << (m_dir / "disc") << " iso9660 ro 0 0\n";
+  ::setenv("TALVENOR_MOUNT_TABLE", mounts.c_str(), 1);
+  std::filesystem::create_directories(m_dir / "empty");
+  std::filesystem::create_directories(m_dir / "disc/EXT");
+  std::ofstream(m_dir / "disc/EXT/CAP01.GRM") << "grammar";
+  CAppPaths paths;
+  ASSERT_TRUE(paths.FindDisc());
+  ASSERT_EQ(paths.GetDiscLetter(), 'E');
+  const std::vector<std::string> calls = {"Unmount /dev/sr1", "Eject /dev/sr1"};
+  for (bool opens : {true, false}) {
+    RecordingDoor door(opens);
+    EXPECT_EQ(paths.EjectDisc(door), opens);
+    EXPECT_EQ(door.m_calls, calls);
+  }
+  ::setenv("TALVENOR_MOUNT_TABLE", "/dev/null", 1);
+  MapDrive('F', true);
+  ASSERT_TRUE(paths.FindDisc());
+  RecordingDoor door(true);
+  EXPECT_FALSE(paths.EjectDisc(door)) << "a mapped folder has no door";
+  EXPECT_TRUE(door.m_calls.empty());
 }
 
 TEST_F(AppPaths, PathBuilders) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/drives.h"
 #include "platform/registry.h"
@@ -94,6 +97,106 @@ TEST(MountTable, ParsesFieldsAndOctalEscapes) {
   EXPECT_EQ(m[0].mountPoint, "/x\\y");
   EXPECT_FALSE(tv::IsOpticalMount(m[0]));
   EXPECT_TRUE(tv::IsOpticalMount({"/dev/sr1", "/m", "auto"}));
+}
+
+// A door that writes down what it is asked and answers as told.
+class RecordingDoor : public tv::DriveDoor {
+ public:
+  RecordingDoor(bool unmounts, bool opens) : m_unmounts(unmounts), m_opens(opens) {}
+  bool Unmount(const std::string& device) override {
+    m_calls.push_back("Unmount " + device);
+    return m_unmounts;
+  }
+  bool Eject(const std::string& device) override {
+    m_calls.push_back("Eject " + device);
+    return m_opens;
+  }
+  std::vector<std::string> m_calls;
+
+ private:
+  bool m_unmounts, m_opens;
+};
+
+TEST(EjectDrive, UnmountsFirstAndReportsWhetherTheDoorOpened) {
+  tv::DriveTable drives;
+  drives.Add({'E', tv::DRIVE_CDROM, "/media/learner/TALVENOR", "/dev/sr0"});
+  drives.Add({'F', tv::DRIVE_CDROM, "", "/dev/sr1"});  // a drive with no disc
+  drives.Add({'G', tv::DRIVE_CDROM, "/home/learner/disc", ""});  // a mapped folder
+  const std::vector<std::string> both = {"Unmount /dev/sr0", "Eject /dev/sr0"};
+  struct Case {
+    const char* name;
+    char letter;
+    bool unmounts, opens;
+    bool result;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"the door opens", 'e', true, true, true, both},
+      {"the door stays shut", 'E', true, false, false, both},
+      {"the unmount fails: no eject", 'E', false, true, false, {"Unmount /dev/sr0"}},
+      {"an empty drive", 'F', true, true, true, {"Unmount /dev/sr1", "Eject /dev/sr1"}},
+      {"a mapped folder has no door", 'G', true, true, false, {}},
+      {"no such drive", 'Q', true, true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDoor door(c.unmounts, c.opens);
+    EXPECT_EQ(tv::EjectDrive(c.letter, drives, door), c.result);
+    EXPECT_EQ(door.m_calls, c.calls);
+  }
+}
+
+// What can be seen of the system's door without a drive: a device that is not mounted
+// needs no unmount, and a device that is no CD-ROM drive, or none at all, stays shut.
+TEST(EjectDrive, SystemDoorReportsFailure) {
+  tv::DriveDoor& door = tv::SystemDriveDoor();
+  EXPECT_TRUE(door.Unmount("/dev/null"));
+  EXPECT_FALSE(door.Eject("/dev/null"));
+  EXPECT_FALSE(door.Eject("/dev/talvenor-no-such-drive"));
+}
+
+// A mounted device goes to udisksctl, found in PATH and given its arguments one by one;
+// what counts is the mount table afterwards. A stand-in udisksctl records its arguments
+// and unmounts nothing, so the device is still mounted and the unmount has failed.
+TEST(EjectDrive, SystemDoorUnmountsThroughUdisksctl) {
+  std::string text;
+  {
+    std::ifstream in("/proc/self/mounts");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto mounts = tv::ParseMountTable(text);
+  ASSERT_FALSE(mounts.empty());
+  const std::string device = mounts.front().device;
+  TempDir dir;
+  const std::string tool = dir / "udisksctl";
+  std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (dir / "args") << "'\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (dir.Path() + ":" + path).c_str(), 1);
+  const bool unmounted = tv::SystemDriveDoor().Unmount(device);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(unmounted);
+  std::ifstream args(dir / "args");
+  std::vector<std::string> got;
+  for (std::string line; std::getline(args, line);) got.push_back(line);
+  const std::vector<std::string> expected = {"unmount", "--block-device", device, "--no-user-interaction"};
+  EXPECT_EQ(got, expected);
+}
+
+TEST(RunProgram, ExitStatusFailureAndTimeout) {
+  EXPECT_EQ(tv::RunProgram({"true"}, 5000), 0);
+  EXPECT_EQ(tv::RunProgram({"sh", "-c", "exit 3"}, 5000), 3);
+  EXPECT_EQ(tv::RunProgram({"talvenor-no-such-program"}, 5000), tv::RUN_FAILED);
+  EXPECT_EQ(tv::RunProgram({}, 5000), tv::RUN_FAILED);
+  EXPECT_EQ(tv::RunProgram({"sh", "-c", "kill -9 $$"}, 5000), tv::RUN_FAILED);
+  // Arguments go as they are, with no shell between: the quote and the semicolon reach
+  // the program.
+  EXPECT_EQ(tv::RunProgram({"test", "a'; exit 7", "=", "a'; exit 7"}, 5000), 0);
+  // Standard input is empty: a program waiting for it ends at once.
+  EXPECT_EQ(tv::RunProgram({"sh", "-c", "read line; exit 4"}, 5000), 4);
+  // A program that hangs is killed when its time is up.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tv::RunProgram({"sleep", "30"}, 200), tv::RUN_TIMED_OUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

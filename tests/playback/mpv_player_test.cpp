@@ -333,6 +333,27 @@ TEST(PlayerFilm, BadFilesLeaveAStoppedPlayer) {
   EXPECT_NEAR(player.GetDuration(), FILM_SECONDS, 0.1);
 }
 
+// An open film holds its file, which keeps a disc's file system busy: it can be neither
+// unmounted nor ejected. Opening no film lets the file go.
+TEST(PlayerFilm, OpeningNoFilmLetsGoOfTheFile) {
+  ASSERT_TRUE(g_films && g_films->ok);
+  const auto holdsFilm = [] {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(fd.path(), ec) == g_films->dat) return true;
+    }
+    return false;
+  };
+  CMpvMediaPlayer player;
+  player.SetFileName(g_films->dat);
+  player.Play();
+  Spin(200);
+  ASSERT_TRUE(holdsFilm());
+  player.SetFileName("");
+  EXPECT_FALSE(holdsFilm());
+  EXPECT_DOUBLE_EQ(player.GetDuration(), 0.0);
+}
+
 // A damaged stream (sectors overwritten in the middle) plays through to its end.
 TEST(PlayerFilm, DamagedStreamPlaysToTheEnd) {
   ASSERT_TRUE(g_films && g_films->ok);
