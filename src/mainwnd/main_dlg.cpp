@@ -30,6 +30,8 @@
 #include "mainwnd/movie_screen.h"
 #include "mainwnd/shell_open.h"
 #include "mainwnd/trace.h"
+#include "platform/device_watch.h"
+#include "platform/display_mode.h"
 #include "platform/drives.h"
 #include "platform/winmsg.h"
 #include "playback/mpv_media_player.h"
@@ -384,6 +386,10 @@ bool CMainDlg::OnInitDialog() {
   m_users.SetUserFolder(theAppPaths.GetUserPath());
   m_users.LoadUserList();
   delete m_pSplash;
+  if (m_services.watchDevices) {
+    m_pDeviceWatcher = std::make_unique<CDeviceWatcher>(this);
+    m_pDeviceWatcher->Start();
+  }
   return true;
 }
 
@@ -413,6 +419,7 @@ void CMainDlg::OnFinished() {
   // What the window's destruction does: speech stopped, the display mode back.
   if (m_bFinished) return;
   m_bFinished = true;
+  if (m_pDeviceWatcher) m_pDeviceWatcher->Stop();
   m_timers.KillAll();
   if (m_pBoard) m_pBoard->AllStop(0);
   SetDisplayMode(false);
@@ -435,7 +442,13 @@ void CMainDlg::HideSplash() {
 }
 
 void CMainDlg::SetDisplayMode(bool on) {
-  (void)on;
+  if (!m_services.changeDisplayMode) return;
+  if (on) {
+    if (!m_pDisplayMode) m_pDisplayMode = std::make_unique<CDisplayMode>();
+    m_pDisplayMode->SwitchTo(1024, 768, this);
+  } else if (m_pDisplayMode) {
+    m_pDisplayMode->Restore();
+  }
 }
 
 // --- messages
@@ -507,6 +520,8 @@ void CMainDlg::OnSkinSlider(int id, int value) {
 }
 
 void CMainDlg::OnDeviceChange() {
+  // A change seen while the disc prompt of a reload is open belongs to that reload.
+  if (m_bBusy || m_bEnded) return;
   if (theAppPaths.IsDiscPresent()) return;
   if (m_bDeviceChangeArmed) HandleDiscChange(false);
   else m_bDeviceChangeArmed = true;

@@ -29,6 +29,8 @@ class QLabel;
 
 namespace tv {
 
+class CDeviceWatcher;
+class CDisplayMode;
 class CMainMenu;
 class CMovieScreen;
 class CLearningScreen;
@@ -218,6 +220,8 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   std::unique_ptr<CPronunciationScreen> m_pPron;
   std::unique_ptr<CDictationScreen> m_pDict;
   std::unique_ptr<CScoreScreen> m_pScore;
+  std::unique_ptr<CDisplayMode> m_pDisplayMode;
+  std::unique_ptr<CDeviceWatcher> m_pDeviceWatcher;
   QPointer<QWidget> m_pSplash;
 
   int m_nTitlePart = 0;
