@@ -9,8 +9,9 @@ class CDictationScreen : public CLearningScreen {
  public:
   static constexpr int STEP_CAPTION_ENTERED = 9;
   explicit CDictationScreen(CMainContext& ctx);
+  bool OnCommand(int id) override;
   void OnEnter(int oldScreen) override;
-  // Enter in the answer edit.
+  // Enter while the answer edit has the focus.
   void OnAnswerEntered() {}
   // Cleared when the study level changes, so the next sentence is prepared again.
   bool m_bPrepared = false;

@@ -146,14 +146,10 @@ bool CMainDlg::CreateControls() {
         w = edit;
         break;
       }
-      case MainControlKind::Edit: {
-        auto* edit = new QLineEdit(this);
-        connect(edit, &QLineEdit::returnPressed, this, [this] {
-          if (!m_bBusy && g_nScreen == SCREEN_DICT) m_pDict->OnAnswerEntered();
-        });
-        w = edit;
+      case MainControlKind::Edit:
+        // Enter in it reaches the dialog as its default command (see keyPressEvent).
+        w = new QLineEdit(this);
         break;
-      }
     }
     if (!w) return false;
     w->setObjectName(QString::number(c.id));
@@ -745,6 +741,12 @@ void CMainDlg::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && e->modifiers() & Qt::AltModifier) {
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(8, 8), mapToGlobal(QPoint(8, 8)));
     contextMenuEvent(&menu);
+    return;
+  }
+  // Enter is the dialog's default command and Escape its cancel, as commands 1 and 2
+  // of the current screen; neither closes the player.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    OnCommand(1);
     return;
   }
   QDialog::keyPressEvent(e);

@@ -205,6 +205,8 @@ bool CMainMenu::HandleDiscChange(bool eject) {
   m_dlg.SaveState();
   StopCurrentScreen(false);
   if (eject) {
+    // The film holds its file open on the disc, and a disc in use cannot be unmounted.
+    m_dlg.Player().SetFileName("");
     theAppPaths.EjectDisc();
     m_dlg.m_bDeviceChangeArmed = false;
   }

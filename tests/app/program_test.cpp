@@ -15,11 +15,13 @@ namespace {
 
 class Program : public AppFixture {
  protected:
-  pid_t Launch(const std::string& answers) {
+  // answers nullptr: boxes are shown and wait for a learner, so the process keeps running.
+  pid_t Launch(const char* answers) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("TALVENOR_MSGBOX_LOG", Log().c_str(), 1);
-      ::setenv("TALVENOR_MSGBOX_ANSWERS", answers.c_str(), 1);
+      if (answers) ::setenv("TALVENOR_MSGBOX_ANSWERS", answers, 1);
+      else ::unsetenv("TALVENOR_MSGBOX_ANSWERS");
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       int devnull = ::open("/dev/null", O_WRONLY);
       ::dup2(devnull, 2);  // Qt's offscreen chatter
@@ -95,7 +97,8 @@ TEST_F(Program, DiscPromptAnsweredFromTheScriptThenCancelled) {
 TEST_F(Program, SecondStartIsRefusedWhileTheFirstRunsAndAcceptedAfterItDies) {
   SetPlayerValue("Program Path", m_dir / "install");
   MapDrive('E', true);
-  pid_t first = Launch("");
+  // The first start goes as far as the main dialog, whose first box waits for a learner.
+  pid_t first = Launch(nullptr);
   ASSERT_TRUE(WaitForLock(first));
   EXPECT_EQ(WaitFor(first, 1), -1) << "the main dialog should keep the first start running";
 
@@ -107,7 +110,7 @@ TEST_F(Program, SecondStartIsRefusedWhileTheFirstRunsAndAcceptedAfterItDies) {
   EXPECT_EQ(boxes[0]["buttons"], "OK");
 
   Kill(first);  // a crash: nobody releases the lock but the kernel
-  pid_t third = Launch("");
+  pid_t third = Launch(nullptr);
   ASSERT_TRUE(WaitForLock(third));
   EXPECT_EQ(WaitFor(third, 1), -1);
   Kill(third);
