@@ -28,4 +28,16 @@ reg=$demo/install/bin/talvenor-reg
 "$reg" set HKCU 'Software\Vantrel\Talvenor_Ani' 'Program Path' --string "$demo/install"
 "$reg" set HKCU 'Software\Vantrel\Talvenor_Ani\Drives' E --string "$disc"
 echo "demo: installation $demo/install, disc $disc as E:, registry $TALVENOR_REGISTRY_DIR"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo: no display; the player needs a desktop session. Without one, try:" >&2
+  echo "  xvfb-run -s '-screen 0 1280x1024x24' scripts/run-demo.sh" >&2
+  exit 2
+fi
+# Without a sound server or a sound card the speech engine cannot start; the demo then
+# runs silent on the null devices rather than stopping at the missing-device message.
+if ! pactl info > /dev/null 2>&1 && ! ls /dev/snd/pcm* > /dev/null 2>&1; then
+  echo "demo: no sound server or sound card found; running without sound"
+  export TALVENOR_SPEECH_INPUT=null TALVENOR_SPEECH_OUTPUT=null TALVENOR_AUDIO_OUTPUT=null
+fi
 exec "$demo/install/Talvenor_Ani.exe"
