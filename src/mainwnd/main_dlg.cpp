@@ -362,8 +362,17 @@ bool CMainDlg::OnInitDialog() {
   const bool skinLoaded = m_skin.LoadSkin(
       skinFolder, [this](int id) { return Control(id); },
       [this](int id) { return dynamic_cast<CSkinStatic*>(Control(id)); }, m_scoreUp, m_scoreDown);
-  if (!skinLoaded) return fail();
-  if (!SetupControls()) return fail();
+  // The learner would otherwise see the player vanish without a word.
+  const QString skinMessage = QStringLiteral("스킨 파일을 읽을 수 없습니다.\r\n%1\r\n\r\nTalvenor를 다시 설치하십시요.")
+                                  .arg(QString::fromStdString(skinFolder));
+  if (!skinLoaded) {
+    Message(skinMessage);
+    return fail();
+  }
+  if (!SetupControls()) {
+    Message(skinMessage);
+    return fail();
+  }
   if (!m_pMainMenu->DetectTitle()) return fail();
   HideSplash();
 

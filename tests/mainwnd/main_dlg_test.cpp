@@ -50,16 +50,16 @@ TEST_F(MainDlgTest, StartFailures) {
   struct Case {
     const char* name;
     void (*breakIt)(const std::string& install, int* boardResult);
-    QString message;  // empty: none
+    QString message;  // the start of the one message
   };
   const Case cases[] = {
       {"speech engine", [](const std::string&, int* result) { *result = 0; },
        QStringLiteral("Speaker or Microphone Module Not Found")},
       {"skin", [](const std::string& install, int*) { std::filesystem::remove_all(install + "/skin/ani/movie"); },
-       QString()},
+       QStringLiteral("스킨 파일을 읽을 수 없습니다.")},
       {"score picture",
        [](const std::string& install, int*) { std::filesystem::remove(install + "/skin/ani/pron/score_up.bmp"); },
-       QString()},
+       QStringLiteral("스킨 파일을 읽을 수 없습니다.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,11 +69,8 @@ TEST_F(MainDlgTest, StartFailures) {
     EXPECT_FALSE(Start());
     EXPECT_TRUE(m_dlg->IsEnded());
     EXPECT_EQ(Screen(), 0);
-    if (c.message.isEmpty()) {
-      EXPECT_TRUE(m_boxes.empty());
-    } else {
-      EXPECT_TRUE(SawBox(c.message));
-    }
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(c.message)) << m_boxes[0].text.toStdString();
   }
 }
 
