@@ -14,10 +14,13 @@ long long NowNs() {
       .count();
 }
 
+// Taken while the program is loaded, so "ms" counts from the start of the process.
+const long long g_processStartNs = NowNs();
+
 }  // namespace
 
 CTrace::CTrace() {
-  m_startNs = NowNs();
+  m_startNs = g_processStartNs;
   const char* path = std::getenv("TALVENOR_TRACE");
   if (path && *path) m_file = std::fopen(path, "ae");
 }
