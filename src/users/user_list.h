@@ -5,8 +5,8 @@
 // Slots never move: a user's slot number is part of the names of their score files.
 // A removed learner's score files are deleted when the removal reaches the disc with
 // the list, or before the slot is given to a new learner, whichever comes first; so no
-// learner ever reads another's record. Names are CP949 bytes. The user folder may be a real path or one in the player's
-// Windows form; it is resolved where a file is opened.
+// learner ever reads another's record. Names are CP949 bytes. The user folder may be a
+// real path or one in the player's Windows form; it is resolved where a file is opened.
 
 #include <bitset>
 #include <cstdint>
