@@ -3,7 +3,9 @@
 // learner's record is saved, the dialog runs, and after a log-in the list is saved,
 // the profile reset and the new learner's record loaded for the film. The main window
 // then shows the name on its screens and resets its study lists when the result is
-// IDOK and the list has a current user.
+// IDOK and the list has a current user. Whatever the result, the logged-in learner
+// may have been removed in the dialog: then nobody is logged in any more, and the
+// name shown on the screens is no one's.
 
 #include <string>
 
