@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import time
+import traceback
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -47,6 +48,7 @@ class Run:
         self.inst = h.Installation(args.build, args.source, args.work, args.cmake)
         self.work = self.inst.work
         self.xvfb = h.Xvfb()
+        self.display = None
         self.proc = None
         self.log = None
         self.trace = h.Trace(self.work / "trace.log")
@@ -263,23 +265,33 @@ class Run:
         profile = self.inst.reg("get", "HKCU", h.PLAYER_KEY + "\\user", "userName").strip()
         self.soft(profile == LEARNER, f"the profile's userName is {profile!r}, not {LEARNER!r}")
 
-    def finish(self, error):
+    def stop(self, failed):
+        """Ends the player and the X server, after a screenshot when the walk failed while
+        the player was up. Prints nothing, so that a closed output cannot leave them running."""
+        note = None
+        try:
+            if failed and self.proc is not None and self.proc.poll() is None:
+                try:
+                    note = f"screenshot at the failure: {self.screenshot('failure.png')}"
+                except Exception as e:  # the display may be gone already
+                    note = f"(no screenshot: {e})"
+        finally:
+            if self.proc is not None and self.proc.poll() is None:
+                self.proc.terminate()
+                try:
+                    self.proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+            self.xvfb.stop()
+            if self.log:
+                self.log.close()
+        return note
+
+    def report(self, error, note):
         failed = error is not None or self.soft_failures
-        if failed and self.proc is not None and self.proc.poll() is None:
-            try:
-                print(f"screenshot at the failure: {self.screenshot('failure.png')}")
-            except Exception as e:  # the display may be gone already
-                print(f"(no screenshot: {e})")
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.xvfb.stop()
-        if self.log:
-            self.log.close()
+        if note:
+            print(note)
         if not failed:
             # The screenshot and the logs stay; the installation and the disc go.
             for folder in (self.inst.install, self.inst.disc):
@@ -347,7 +359,11 @@ def main():
         run.main()
     except (StepFailed, h.HarnessError, OSError, subprocess.CalledProcessError) as e:
         error = e
-    status = run.finish(error)
+    except Exception as e:  # a fault of the script itself: the same report, with where
+        error = f"{type(e).__name__}: {e}\n{traceback.format_exc()}"
+    finally:
+        note = run.stop(error is not None or bool(run.soft_failures))
+    status = run.report(error, note)
     print(f"{'passed' if status == 0 else 'failed'} in {time.monotonic() - started:.1f} s; files in {run.work}")
     return status
 
