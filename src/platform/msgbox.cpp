@@ -81,8 +81,7 @@ MsgAnswer FromScript(ScriptedAnswers& s, MsgButtons buttons) {
   return *a;
 }
 
-MsgAnswer ShowWindow(QWidget* owner, const MsgBoxRequest& r) {
-  QMessageBox box(owner);
+void SetUpBox(QMessageBox& box, const MsgBoxRequest& r) {
   box.setWindowTitle(r.caption);
   // The texts use CR LF line breaks; Qt wants plain LF.
   QString shown = r.text;
@@ -102,14 +101,22 @@ MsgAnswer ShowWindow(QWidget* owner, const MsgBoxRequest& r) {
     case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
   }
-  int rc = box.exec();
+}
+
+MsgAnswer AnswerOf(int rc, MsgButtons buttons) {
   switch (rc) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
-    default: return Negative(r.buttons);  // closed with Escape or the close box
+    default: return Negative(buttons);  // closed with Escape or the close box
   }
+}
+
+MsgAnswer ShowWindow(QWidget* owner, const MsgBoxRequest& r) {
+  QMessageBox box(owner);
+  SetUpBox(box, r);
+  return AnswerOf(box.exec(), r.buttons);
 }
 
 void Log(const MsgBoxRequest& r, MsgAnswer answer) {
@@ -169,6 +176,24 @@ MsgAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
   Log(request, answer);
   if (Observer()) Observer()(request, answer);
   return answer;
+}
+
+void ShowMessageBoxModeless(const QString& text, const QString& caption, MsgIcon icon) {
+  if (Handler() || Scripted().active) {
+    ShowMessageBox(nullptr, text, caption, MsgButtons::Ok, icon);
+    return;
+  }
+  MsgBoxRequest request{caption, text, MsgButtons::Ok, icon};
+  auto* box = new QMessageBox;
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  SetUpBox(*box, request);
+  QObject::connect(box, &QMessageBox::finished, [request](int rc) {
+    const MsgAnswer answer = AnswerOf(rc, request.buttons);
+    Log(request, answer);
+    if (Observer()) Observer()(request, answer);
+  });
+  box->show();
 }
 
 }  // namespace tv

@@ -34,6 +34,12 @@ MsgAnswer ShowMessageBox(QWidget* owner, const QString& text,
                          const QString& caption = kTalvenorCaption,
                          MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
 
+// An OK box that blocks no window: no owner, not modal; returns at once (for a thread
+// that reports through the user interface thread). The log and the observer hear of it
+// when it is answered; a handler or scripted answers take it like any other box.
+void ShowMessageBoxModeless(const QString& text, const QString& caption = kTalvenorCaption,
+                            MsgIcon icon = MsgIcon::None);
+
 // In-process tests answer boxes with a function (it runs instead of the window and of
 // TALVENOR_MSGBOX_ANSWERS; the log is still written). Pass nullptr to remove it.
 using MsgBoxHandler = std::function<MsgAnswer(const MsgBoxRequest&)>;
