@@ -6,9 +6,19 @@ class QWidget;
 
 namespace tv {
 
+class CDib;
 class CSkinStatic;
 
-// The control for dialog id 1046 or 1048, a child of parent.
+constexpr int VOICE_GRAPH_ID = 1046;
+constexpr int WORD_SCORE_GRAPH_ID = 1048;
+
+// The control for dialog id 1046 (a CVoiceGraph) or 1048 (a CWordScoreGraph), a child
+// of parent; any other id gets a plain skin static.
 CSkinStatic* CreatePronunciationGraph(int id, QWidget* parent);
+
+// Gives the word-score graph its two pictures once the skin has placed it (the control
+// set-up of the main window). False when control is not the word-score graph or the
+// pictures or its rectangle do not make ten slots; start-up fails then.
+bool SetupWordScoreGraph(CSkinStatic* control, const CDib& scoreUp, const CDib& scoreDown);
 
 }  // namespace tv

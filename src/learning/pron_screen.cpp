@@ -1,9 +1,24 @@
 #include "learning/pron_screen.h"
 
+#include <QComboBox>
+
+#include <memory>
+
+#include "app/app_paths.h"
 #include "base/qt_text.h"
+#include "board/feedback_sound.h"
+#include "captions/caption_data.h"
+#include "learning/graphs.h"
+#include "learning/study_choice.h"
 #include "learning/study_list.h"
+#include "learning/voice_graph.h"
+#include "learning/word_score_graph.h"
 #include "mainwnd/main_context.h"
+#include "platform/drives.h"
+#include "platform/winmsg.h"
+#include "playback/media_player.h"
 #include "playback/playback_controller.h"
+#include "skin/level_meter.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
 #include "speech/vantrel_board.h"
@@ -11,14 +26,378 @@
 
 namespace tv {
 
+namespace {
+
+constexpr int SENTENCE_TEXT = 1047;
+constexpr int HINT_TEXT = 1128;
+constexpr int VERDICT_TEXT = 1044;
+constexpr int LEVEL_METER = 1094;
+constexpr int SEEK_SLIDER = 1068;
+constexpr int PRACTICE_BOX = 1122;
+// The automatic-mode pair; the skin binds each control with the other's id, so the
+// "on" button (1097) posts 1069 and the "off" button (1069) posts 1097.
+constexpr int AUTO_OFF = 1069;
+constexpr int AUTO_ON = 1097;
+
+const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을 계속 합니다.");
+
+}  // namespace
+
 CPronunciationScreen::CPronunciationScreen(CMainContext& ctx)
     : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095}) {}
 
+int CPronunciationScreen::RawThreshold(int studyLevel) {
+  switch (studyLevel) {
+    case 0: return 3000;
+    case 1: return 4000;
+    case 2: return 5000;
+    default: return -1;
+  }
+}
+
+int CPronunciationScreen::VerdictThreshold(int studyLevel) {
+  switch (studyLevel) {
+    case 0: return 35;
+    case 1: return 45;
+    case 2: return 55;
+    default: return 0;
+  }
+}
+
+bool CPronunciationScreen::IsAutomatic() const {
+  CSkinButton* on = m_ctx.Button(AUTO_ON);
+  return on && on->IsChecked();
+}
+
+CStudyList& CPronunciationScreen::List() const { return m_ctx.PronList(); }
+
+CVoiceGraph* CPronunciationScreen::VoiceGraph() const {
+  return dynamic_cast<CVoiceGraph*>(m_ctx.Static(VOICE_GRAPH_ID));
+}
+
+CWordScoreGraph* CPronunciationScreen::WordGraph() const {
+  return dynamic_cast<CWordScoreGraph*>(m_ctx.Static(WORD_SCORE_GRAPH_ID));
+}
+
+void CPronunciationScreen::SetText(int id, const QString& text) const {
+  if (CSkinText* t = m_ctx.Text(id)) t->SetText(text);
+}
+
+void CPronunciationScreen::StopSpeech() {
+  ++m_nStops;
+  m_ctx.Board().AllStop(0);
+}
+
+void CPronunciationScreen::StopReplay() {
+  if (!m_bReplaying) return;
+  m_ctx.Board().AsrResPlayStop();
+  m_bReplaying = false;
+}
+
+// ---- commands
+
+bool CPronunciationScreen::OnCommand(int id) {
+  if (CSkinSlider* seek = m_ctx.Slider(SEEK_SLIDER)) seek->SetRange(0, int(m_ctx.Player().GetDuration()));
+  CStudyList& list = List();
+  switch (id) {
+    case 1024: Step(STEP_PLAY, 1); return true;
+    case 1025: Step(STEP_PAUSE, 1); return true;
+    case 1028:
+      if (list.Position > 0) Step(STEP_PREVIOUS, 1);
+      return true;
+    case 1029:
+      if (list.Position < list.Count) Step(STEP_NEXT, 1);
+      return true;
+    case 1031:
+      if (m_ctx.Controller().GetPlayState() != PLAYSTATE_PLAYING) {
+        m_bSkipNextEntered = true;
+        Step(STEP_FILM_VOICE, 1);
+      }
+      return true;
+    case 1096:
+      if (!IsAutomatic() && !m_bLevelPending) Step(STEP_REPLAY, 1);
+      return true;
+    case AUTO_OFF:  // posted by the "on" button
+      if (!m_ctx.Button(AUTO_ON)->IsChecked()) {
+        m_ctx.Button(AUTO_OFF)->SetChecked(false);
+        m_ctx.Button(AUTO_ON)->SetChecked(true);
+      }
+      return true;
+    case AUTO_ON:  // posted by the "off" button
+      if (!m_ctx.Button(AUTO_OFF)->IsChecked()) {
+        m_ctx.Button(AUTO_OFF)->SetChecked(true);
+        m_ctx.Button(AUTO_ON)->SetChecked(false);
+      }
+      return true;
+    case 1045: {
+      CSkinText* hint = m_ctx.Text(HINT_TEXT);
+      if (hint && !hint->GetText().isEmpty()) hint->SetText(QString());
+      else Step(STEP_HINT, 1);
+      return true;
+    }
+    default:
+      if (OnStudyChoiceCommand(m_ctx, *this, id)) return true;
+      return CLearningScreen::OnCommand(id);
+  }
+}
+
+void CPronunciationScreen::OnChoiceChanged(int comboId) { OnStudyChoiceChanged(m_ctx, *this, comboId); }
+
+void CPronunciationScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case WM_SPEECH_LEVEL:
+      if (m_bLevelPending) {
+        // The first level tells that the engine listens now.
+        m_bLevelPending = false;
+        m_ctx.SetPronIndicator(2);
+      } else if (m_nLevelMessages < LEVEL_SKIP) {
+        ++m_nLevelMessages;
+      } else {
+        if (CLevelMeter* meter = m_ctx.Meter(LEVEL_METER)) meter->SetLevel(int(intptr_t(wParam)));
+        m_nLevelMessages = 0;
+      }
+      break;
+    case WM_SPEECH_RESULT:
+      m_ctx.LastRawScore() = int(uint32_t(wParam));
+      Step(STEP_RESULT, 1);
+      break;
+    case WM_SPEECH_NOMATCH:
+      // A no-match after the screen itself stopped listening is the end of that work.
+      if (m_ctx.PronListeningStopped()) break;
+      m_ctx.LastRawScore() = 0;
+      Step(STEP_RESULT, 1);
+      break;
+    case WM_TTS_DONE:
+      if (lParam == -1) Step(STEP_SPEECH_DONE, 1);
+      break;
+    case MM_WOM_DONE:
+      Step(STEP_REPLAY_DONE, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- entering the screen
+
 void CPronunciationScreen::OnEnter(int) {
-  CStudyList& list = m_ctx.PronList();
+  CStudyList& list = List();
   list.SetPosition(m_ctx.Users().iPronIndex);
-  if (CSkinText* sentence = m_ctx.Text(1047)) sentence->SetText(Cp949ToQString(list.CurrentText()));
-  if (list.CurrentCaption() >= 0) m_ctx.Controller().GoToCaption(list.CurrentCaption());
+  // The graph gets its pictures with the controls; should that not have happened, the
+  // bars come with the screen.
+  if (CWordScoreGraph* words = WordGraph(); words && !words->HasPictures())
+    words->AttachPictures(&m_ctx.ScorePicture(true), &m_ctx.ScorePicture(false));
+  if (CLevelMeter* meter = m_ctx.Meter(LEVEL_METER)) meter->SetState(0);
+  m_bLevelPending = false;
+  if (list.Position < 0) list.Position = 0;
+  m_ctx.Controller().GoToCaption(list.CurrentCaption());
+  const std::string text = list.CurrentText();
+  if (text.empty()) return;
+  CVoiceGraph* voice = VoiceGraph();
+  if (voice) voice->ClearLearnerCurve();
+  SetText(HINT_TEXT, QString());
+  SetText(SENTENCE_TEXT, Cp949ToQString(text));
+  if (voice) {
+    m_ctx.Board().SetTtsMagnitude(text, voice->ModelCurve());
+    voice->update();
+  }
+}
+
+// ---- the step procedure
+
+bool CPronunciationScreen::Step(int event, int arg) { return PronunciationStep(event, arg); }
+
+bool CPronunciationScreen::PronunciationStep(int event, int arg) {
+  CStudyList& list = List();
+  switch (event) {
+    case STEP_PLAY:
+      if (list.Position < 0) list.Position = 0;
+      return PronunciationStep(STEP_CURRENT, arg);
+    case STEP_PAUSE:
+      StopSpeech();
+      m_ctx.Controller().Pause();
+      m_ctx.SetPronIndicator(0);
+      m_bLevelPending = false;
+      StopReplay();
+      return true;
+    case STEP_STOP:
+      StopSpeech();
+      m_ctx.SetPronIndicator(0);
+      m_bLevelPending = false;
+      m_ctx.Controller().Stop(arg == 1);
+      list.SetPosition(0);
+      StopReplay();
+      return true;
+    case STEP_PREVIOUS:
+    case STEP_CURRENT:
+    case STEP_NEXT:
+      return MoveSentence(event);
+    case STEP_FILM_VOICE: {
+      if (m_bReplaying) return false;
+      StopSpeech();
+      m_bLevelPending = false;
+      m_ctx.SetPronIndicator(0);
+      if (CVoiceGraph* voice = VoiceGraph()) voice->ClearLearnerCurve();
+      const int32_t c = list.CurrentCaption();
+      if (c >= 0) {
+        // The film plays the sentence and is stopped when the next caption begins.
+        m_ctx.Controller().GoToCaption(c);
+        m_ctx.Controller().Play();
+      }
+      return true;
+    }
+    case STEP_CAPTION_ENTERED:
+      if (m_bSkipNextEntered) {
+        m_bSkipNextEntered = false;
+        return true;
+      }
+      m_ctx.Controller().Pause();
+      return Listen();
+    case STEP_SHOW_SENTENCE:
+      return ShowSentence();
+    case STEP_SPEECH_DONE:
+    case STEP_LISTEN:
+      return Listen();
+    case STEP_RESULT:
+      return OnResult();
+    case STEP_REPLAY:
+      return Replay();
+    case STEP_REPLAY_DONE:
+      m_bReplaying = false;
+      if (IsAutomatic()) return PronunciationStep(STEP_NEXT, 1);
+      return true;
+    case STEP_HINT: {
+      const int32_t c = list.CurrentCaption();
+      if (c >= 0) SetText(HINT_TEXT, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CPronunciationScreen::MoveSentence(int event) {
+  CStudyList& list = List();
+  m_bSkipNextEntered = true;
+  StopSpeech();
+  m_ctx.Controller().Pause();
+  SetText(HINT_TEXT, QString());
+  StopReplay();
+
+  std::string text;
+  if (event == STEP_PREVIOUS) {
+    if (list.Position < 1) return false;
+    text = list.PreviousText();
+  } else if (event == STEP_CURRENT) {
+    text = list.CurrentText();
+  } else {
+    if (m_ctx.TitlePart() == 1 && list.Position + 1 >= list.Count &&
+        m_ctx.Message(CONTINUE_NEXT_PART, MsgButtons::OkCancel) == MsgAnswer::Ok) {
+      // The second part is studied from its beginning; the position kept for this
+      // screen belongs to the first part.
+      m_ctx.Users().iPronIndex = 0;
+      if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(SCREEN_PRON);
+      return true;
+    }
+    text = list.NextText();
+  }
+  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled())
+    practice->setCurrentIndex(list.Position);
+  if (text.empty()) return true;
+  PronunciationStep(STEP_SHOW_SENTENCE, 1);
+  return false;
+}
+
+bool CPronunciationScreen::ShowSentence() {
+  CStudyList& list = List();
+  StopSpeech();
+  m_ctx.SetPronIndicator(0);
+  m_bLevelPending = false;
+  if (list.Position < 0) list.Position = 0;
+  m_ctx.Controller().Pause();
+  m_ctx.Controller().GoToCaption(list.CurrentCaption());
+  m_ctx.UpdateTimeDisplay(true);
+  CVoiceGraph* voice = VoiceGraph();
+  if (voice) voice->ClearLearnerCurve();
+  const std::string text = list.CurrentText();
+  SetText(SENTENCE_TEXT, Cp949ToQString(text));
+  PCM_MAG_INFO scratch;
+  PCM_MAG_INFO* model = voice ? voice->ModelCurve() : &scratch;
+  const bool drawn = m_ctx.Board().SetTtsMagnitude(text, model) != 0;
+  if (!voice) FreePcmMagInfo(&scratch);
+  if (!drawn) {
+    PronunciationStep(STEP_PAUSE, 1);
+    m_ctx.ShowSoundCardWarning(false);
+    return false;
+  }
+  if (voice) voice->update();
+  if (!m_ctx.Board().TtsPlay(text, 1)) {
+    PronunciationStep(STEP_PAUSE, 1);
+    m_ctx.ShowSoundCardWarning(true);
+    return false;
+  }
+  return true;
+}
+
+bool CPronunciationScreen::Listen() {
+  SetText(VERDICT_TEXT, QString());
+  if (CWordScoreGraph* words = WordGraph()) words->Clear();
+  m_ctx.RetriesLeft() = 1;
+  m_bLevelPending = true;
+  StopSpeech();
+  m_ctx.Board().AsrUpdatePcmFileSize();
+  const uint64_t stops = m_nStops;
+  PlaySoundToEnd(ResolvePath(theAppPaths.GetSoundPath(SOUND_READY)));
+  // The window ran while the sound played; a pause, another sentence or leaving the
+  // screen meanwhile has ended this turn.
+  if (stops != m_nStops) return false;
+  if (!m_ctx.Board().ActivateStartSentence(unsigned(List().CurrentCaption()), TRAILING_SILENCE_MS, 0))
+    StopSpeech();
+  return true;
+}
+
+bool CPronunciationScreen::OnResult() {
+  const int level = m_ctx.Users().iStudyLevel;
+  const int threshold = RawThreshold(level);
+  const uint32_t raw = uint32_t(m_ctx.LastRawScore());
+  const bool passed = threshold < 0 || raw >= uint32_t(threshold);
+  if (!passed && m_ctx.RetriesLeft() > 0) {
+    --m_ctx.RetriesLeft();
+    m_ctx.Board().AsrUpdatePcmFileSize();
+    m_ctx.SetPronIndicator(1);
+    return false;
+  }
+  StopSpeech();
+  m_ctx.SetPronIndicator(0);
+  if (raw == 0) {
+    SetText(VERDICT_TEXT, QStringLiteral("Failed"));
+    return PronunciationStep(STEP_REPLAY_DONE, 1);
+  }
+  auto info = std::make_unique<WORD_SCORE_INFO>();
+  if (m_ctx.Board().GetWordScoreInfo(info.get())) {
+    if (CWordScoreGraph* words = WordGraph()) words->SetWords(*info);
+  }
+  if (CVoiceGraph* voice = VoiceGraph()) {
+    m_ctx.Board().SetAsrMagnitude(voice->LearnerCurve());
+    voice->update();
+  }
+  if (passed) {
+    const int p = m_ctx.Board().GetPronScore(raw);
+    m_ctx.Users().RecordScore(SCREEN_PRON, List().CurrentCaption(), p);
+    SetText(VERDICT_TEXT, p < VerdictThreshold(level) ? QStringLiteral("?") : QStringLiteral("Good"));
+  } else {
+    SetText(VERDICT_TEXT, QStringLiteral("Poor"));
+  }
+  return PronunciationStep(STEP_REPLAY, 1);
+}
+
+bool CPronunciationScreen::Replay() {
+  if (m_bReplaying) return false;
+  StopSpeech();
+  m_ctx.Controller().Pause();
+  // Without a recording nothing plays and no end of replay will come.
+  m_bReplaying = m_ctx.Board().AsrResPlay() != 0;
+  return true;
 }
 
 }  // namespace tv

@@ -1,15 +1,84 @@
 #pragma once
-// Sentence pronunciation (screen 40): model voice, the learner's try, verdict and curves.
+// Sentence pronunciation (screen 40): one sentence of the study list at a time. The
+// model voice is spoken and drawn, the ready sound plays, the learner speaks (one retry),
+// a verdict, both curves and a bar per word are shown and the learner's recording is
+// played back; in automatic mode the next sentence follows by itself.
+
+#include <cstdint>
 
 #include "learning/learning_screen.h"
 
+class QString;
+
 namespace tv {
+
+class CStudyList;
+class CVoiceGraph;
+class CWordScoreGraph;
 
 class CPronunciationScreen : public CLearningScreen {
  public:
+  // The step procedure's events (1 play, 2 pause and 3 stop are every screen's).
+  static constexpr int STEP_PREVIOUS = 4;
+  static constexpr int STEP_CURRENT = 5;
+  static constexpr int STEP_NEXT = 6;
+  static constexpr int STEP_FILM_VOICE = 7;
   static constexpr int STEP_CAPTION_ENTERED = 8;
+  static constexpr int STEP_SHOW_SENTENCE = 9;
+  static constexpr int STEP_SPEECH_DONE = 10;
+  static constexpr int STEP_LISTEN = 11;
+  static constexpr int STEP_RESULT = 12;
+  static constexpr int STEP_REPLAY = 13;
+  static constexpr int STEP_REPLAY_DONE = 14;
+  static constexpr int STEP_HINT = 15;
+
+  // Level messages skipped between two that reach the level meter.
+  static constexpr int LEVEL_SKIP = 5;
+  // Trailing silence that ends the learner's utterance, in ms.
+  static constexpr unsigned long TRAILING_SILENCE_MS = 500;
+
   explicit CPronunciationScreen(CMainContext& ctx);
+
+  bool OnCommand(int id) override;
+  bool Step(int event, int arg) override;
   void OnEnter(int oldScreen) override;
+  void OnChoiceChanged(int comboId) override;
+  void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+
+  // Raw score an attempt needs at a study level; -1 for a level without one (every
+  // attempt passes).
+  static int RawThreshold(int studyLevel);
+  // Pronunciation score below which a passed attempt gets "?" rather than "Good".
+  static int VerdictThreshold(int studyLevel);
+
+  // Automatic mode is on while the "on" button 1097 is down.
+  bool IsAutomatic() const;
+  bool IsLevelPending() const { return m_bLevelPending; }
+  bool IsReplaying() const { return m_bReplaying; }
+  bool SkipsNextEntered() const { return m_bSkipNextEntered; }
+
+ private:
+  bool PronunciationStep(int event, int arg);
+  bool MoveSentence(int event);
+  bool ShowSentence();
+  bool Listen();
+  bool OnResult();
+  bool Replay();
+  // AllStop(0), and a mark that any work started before has been stopped.
+  void StopSpeech();
+  void StopReplay();
+  CStudyList& List() const;
+  CVoiceGraph* VoiceGraph() const;
+  CWordScoreGraph* WordGraph() const;
+  void SetText(int id, const QString& text) const;
+
+  bool m_bLevelPending = false;
+  bool m_bReplaying = false;
+  bool m_bSkipNextEntered = false;
+  int m_nLevelMessages = 0;
+  // Counts StopSpeech calls: the ready sound lets the window run, and listening starts
+  // after it only when nothing stopped the work meanwhile.
+  uint64_t m_nStops = 0;
 };
 
 }  // namespace tv

@@ -1,0 +1,160 @@
+#include "learning/study_choice.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+#include "base/qt_text.h"
+#include "captions/caption_data.h"
+#include "learning/graphs.h"
+#include "learning/learning_screen.h"
+#include "learning/study_list.h"
+#include "learning/voice_graph.h"
+#include "mainwnd/main_context.h"
+#include "playback/playback_controller.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+#include "users/user_list.h"
+
+namespace tv {
+
+namespace {
+
+constexpr StudyChoiceIds PRON_CHOICE{SCREEN_PRON, 1090, 1122, 1124, 1125};
+constexpr StudyChoiceIds DICT_CHOICE{SCREEN_DICT, 1091, 1123, 1126, 1127};
+// The character boxes list at most this many characters.
+constexpr int CHOICE_ROLE_LIMIT = 30;
+
+constexpr int SENTENCE_TEXT = 1047;
+constexpr int HINT_TEXT = 1128;
+
+const QString NO_PRACTICE_SENTENCES = QStringLiteral("등록된 학습 문장이 없습니다.");
+
+void SetButtonPair(CMainContext& ctx, const StudyChoiceIds& ids, bool practice) {
+  if (CSkinButton* b = ctx.Button(ids.practiceButton)) b->SetDisplayState(practice ? 2 : 0);
+  if (CSkinButton* b = ctx.Button(ids.characterButton)) b->SetDisplayState(practice ? 0 : 2);
+}
+
+int CharacterSelection(CMainContext& ctx, const StudyChoiceIds& ids) {
+  QComboBox* box = ctx.Combo(ids.characterBox);
+  return box ? box->currentIndex() : 0;
+}
+
+}  // namespace
+
+const StudyChoiceIds* FindStudyChoice(int screen) {
+  switch (screen) {
+    case SCREEN_PRON: return &PRON_CHOICE;
+    case SCREEN_DICT: return &DICT_CHOICE;
+    default: return nullptr;
+  }
+}
+
+bool ApplySelection(CMainContext& ctx, int screen, int index, bool setChoice, const PrepareSentence& prepare) {
+  const StudyChoiceIds* ids = FindStudyChoice(screen);
+  if (!ids) return false;
+  const bool pron = screen == SCREEN_PRON;
+  CStudyList& list = pron ? ctx.PronList() : ctx.DictList();
+  const int32_t remembered = pron ? ctx.Users().iPronIndex : ctx.Users().iDictIndex;
+  QComboBox* practiceBox = ctx.Combo(ids->practiceBox);
+  QComboBox* characterBox = ctx.Combo(ids->characterBox);
+
+  int32_t start = -1;
+  int32_t position = -1;
+  if (index == -1) {
+    if (practiceBox) practiceBox->setEnabled(true);
+    if (characterBox) characterBox->setEnabled(false);
+    const int k = practiceBox ? practiceBox->currentIndex() : 0;
+    if (!list.Build(CStudyList::KIND_PRACTICE, 0)) return false;
+    if (setChoice && practiceBox) practiceBox->setCurrentIndex(k);
+    // The practice choice starts at the sentence chosen in its box.
+    start = list.CaptionAt(k);
+    position = k;
+  } else {
+    if (practiceBox) practiceBox->setEnabled(false);
+    if (characterBox) characterBox->setEnabled(true);
+    const int characters = std::min(ctx.Captions().GetRolePlayCount(), CHOICE_ROLE_LIMIT);
+    int32_t kind = CStudyList::KIND_ALL;
+    int32_t arg = 0;
+    int shown = 0;
+    if (index > 0 && index <= characters) {
+      kind = CStudyList::KIND_ROLE;
+      arg = index - 1;
+      shown = index;
+    } else if (!pron && index == characters + 1) {
+      kind = CStudyList::KIND_RANDOM;
+      shown = index;
+    }
+    list.Build(kind, arg);
+    if (setChoice && characterBox) characterBox->setCurrentIndex(shown);
+    // The other choices start where the learner was; a new list shorter than that
+    // starts at its first entry, so that the sentence shown and the film still agree.
+    if (!list.SetPosition(remembered)) list.SetPosition(0);
+    start = list.CurrentCaption();
+    position = list.Position;
+  }
+
+  if (start >= 0) {
+    ctx.Controller().GoToCaption(start);
+    list.SetPosition(position);
+  }
+  if (pron) {
+    if (auto* voice = dynamic_cast<CVoiceGraph*>(ctx.Static(VOICE_GRAPH_ID))) voice->ClearLearnerCurve();
+    if (CSkinText* hint = ctx.Text(HINT_TEXT)) hint->SetText(QString());
+    if (CSkinText* sentence = ctx.Text(SENTENCE_TEXT)) sentence->SetText(Cp949ToQString(list.CurrentText()));
+  } else if (!list.CurrentText().empty() && prepare) {
+    prepare();
+  }
+  ctx.UpdateTimeDisplay(true);
+  return true;
+}
+
+void OnStudyChoiceChanged(CMainContext& ctx, CLearningScreen& screen, int comboId, const PrepareSentence& prepare) {
+  const StudyChoiceIds* ids = FindStudyChoice(screen.ScreenCode());
+  if (!ids) return;
+  if (comboId == ids->practiceBox) {
+    screen.Step(STEP_PAUSE, 1);
+    ApplySelection(ctx, ids->screen, -1, false, prepare);
+  } else if (comboId == ids->characterBox) {
+    screen.Step(STEP_PAUSE, 1);
+    ApplySelection(ctx, ids->screen, CharacterSelection(ctx, *ids), false, prepare);
+  } else {
+    return;
+  }
+  if (ids->screen == SCREEN_DICT) {
+    if (QLineEdit* edit = ctx.AnswerEdit()) edit->setFocus();
+  }
+}
+
+bool OnStudyChoiceCommand(CMainContext& ctx, CLearningScreen& screen, int id, const PrepareSentence& prepare) {
+  const StudyChoiceIds* ids = FindStudyChoice(screen.ScreenCode());
+  if (!ids) return false;
+  if (id == ids->practiceButton) {
+    screen.Step(STEP_PAUSE, 1);
+    SetButtonPair(ctx, *ids, true);
+    if (!ApplySelection(ctx, ids->screen, -1, false, prepare)) {
+      ctx.Message(NO_PRACTICE_SENTENCES);
+      SetButtonPair(ctx, *ids, false);
+      ApplySelection(ctx, ids->screen, CharacterSelection(ctx, *ids), false, prepare);
+    }
+    return true;
+  }
+  if (id == ids->characterButton) {
+    screen.Step(STEP_PAUSE, 1);
+    SetButtonPair(ctx, *ids, false);
+    ApplySelection(ctx, ids->screen, CharacterSelection(ctx, *ids), false, prepare);
+    return true;
+  }
+  return false;
+}
+
+void ResetStudyChoices(CMainContext& ctx, const PrepareSentence& prepareDictation) {
+  for (const StudyChoiceIds* ids : {&PRON_CHOICE, &DICT_CHOICE}) {
+    // "[ALL]" is a character choice; the button pair says so too.
+    SetButtonPair(ctx, *ids, false);
+    ApplySelection(ctx, ids->screen, 0, true, ids->screen == SCREEN_DICT ? prepareDictation : PrepareSentence());
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,473 @@
+// The pronunciation screen on the main window over the fake film player and engine:
+// the turn of one sentence (model voice, ready sound, listening, verdict, replay),
+// the retry and the verdicts at each study level, automatic mode with its swapped
+// buttons, moving between sentences and on to the second part, the film's voice, the
+// hint, and entering and leaving the screen.
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+
+#include "learning/pron_screen.h"
+#include "learning/study_list.h"
+#include "learning/voice_graph.h"
+#include "learning/word_score_graph.h"
+#include "mainwnd/movie_screen.h"
+#include "pron_fixture.h"
+#include "qt_wait.h"
+#include "skin/level_meter.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+
+namespace tv::test {
+namespace {
+
+const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을 계속 합니다.");
+
+class PronScreenTest : public PronDlgFixture {
+ protected:
+  // Started, logged in and on the pronunciation screen.
+  void Enter(const DiscSpec& spec = {}) {
+    ASSERT_TRUE(Start(spec));
+    LogInWithLists();
+    ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
+    m_board->m_calls.clear();
+  }
+
+  CStudyList& List() { return m_dlg->PronList(); }
+  CVoiceGraph* Voice() { return dynamic_cast<CVoiceGraph*>(m_dlg->Static(1046)); }
+  CWordScoreGraph* Words() { return dynamic_cast<CWordScoreGraph*>(m_dlg->Static(1048)); }
+  QString Verdict() { return m_dlg->Text(1044)->GetText(); }
+  int Indicator() { return m_dlg->Text(1120)->GetState(); }
+  const ScoreRecord& Scores() { return m_dlg->Users().GetScoreRecord(); }
+
+  int Calls(const std::string& call) const {
+    return int(std::count(m_board->m_calls.begin(), m_board->m_calls.end(), call));
+  }
+  // Calls starting with prefix.
+  int CallsOf(const std::string& prefix) const {
+    return int(std::count_if(m_board->m_calls.begin(), m_board->m_calls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+  }
+  static std::string Tts(int part, int caption) { return "TtsPlay(" + CaptionText(part, caption) + ",1)"; }
+
+  // The model voice of the current sentence ends: the screen plays the ready sound and
+  // listens; the engine's first level says that it does.
+  void ModelVoiceEnds() {
+    m_board->PostTtsDone();
+    Deliver();
+    m_board->PostLevel(-3000);
+    Deliver();
+  }
+  // raw < 0: the engine found nothing (no match).
+  void Attempt(int raw) {
+    if (raw < 0) m_board->PostNoMatch();
+    else m_board->PostResult(unsigned(raw), "words");
+    Deliver();
+  }
+  // The sentence at the list's position and the film's position agree.
+  void ExpectAt(int part, int position) {
+    EXPECT_EQ(List().Position, position);
+    const int caption = List().CurrentCaption();
+    EXPECT_EQ(m_dlg->Text(1047)->GetText(), QString::fromStdString(CaptionText(part, caption)));
+    EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0 + 10.0 * caption);
+  }
+};
+
+TEST_F(PronScreenTest, OneSentence) {
+  AddReadySound(0.3);
+  Enter();
+  m_board->m_pronScore = 80;
+  std::strcpy(m_board->m_words.szWord[0], "Line");
+  std::strcpy(m_board->m_words.szWord[1], "two");
+  m_board->m_words.nScore[0] = 90;
+  m_board->m_words.nScore[1] = 30;
+  m_board->m_words.nCount = 2;
+  Press(1031);  // the film plays the first sentence
+  Press(1029);
+  // The model voice: drawn and spoken, the film at the sentence and paused.
+  ExpectAt(1, 1);
+  EXPECT_EQ(Calls("SetTtsMagnitude(" + CaptionText(1, 1) + ")"), 1);
+  EXPECT_EQ(Calls(Tts(1, 1)), 1);
+  EXPECT_EQ(Voice()->ModelCurve()->nCount, 3u);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+
+  // The ready sound is heard to its end before the engine listens.
+  m_board->m_calls.clear();
+  QElapsedTimer clock;
+  clock.start();
+  m_board->PostTtsDone();
+  Deliver();
+  EXPECT_GE(clock.elapsed(), 250);
+  EXPECT_EQ(m_board->m_calls,
+            (std::vector<std::string>{"AllStop(0)", "AsrUpdatePcmFileSize()", "ActivateStartSentence(1,500,0)"}));
+  EXPECT_EQ(Indicator(), 0);  // until the engine's first level
+  EXPECT_EQ(m_dlg->RetriesLeft(), 1);
+  m_board->PostLevel(-3000);
+  Deliver();
+  EXPECT_EQ(Indicator(), 2);
+  EXPECT_EQ(m_dlg->Meter(1094)->GetState(), 2);
+  // Every sixth level after the first reaches the meter.
+  for (int i = 0; i < 5; ++i) m_board->PostLevel(900);
+  Deliver();
+  EXPECT_EQ(m_dlg->Meter(1094)->GetLevel(), 0);
+  m_board->PostLevel(900);
+  Deliver();
+  EXPECT_EQ(m_dlg->Meter(1094)->GetLevel(), 8100);
+
+  Attempt(5000);
+  EXPECT_EQ(Verdict(), "Good");
+  EXPECT_EQ(Indicator(), 0);
+  EXPECT_EQ(Calls("GetPronScore(5000)"), 1);
+  EXPECT_EQ(Scores().PronCount, 1);
+  EXPECT_EQ(Scores().PronAverage, 80);
+  EXPECT_EQ(Scores().PronDone[1], 1);
+  // Both curves, the word bars, and the learner's recording played back.
+  EXPECT_EQ(Voice()->LearnerCurve()->nCount, 3u);
+  ASSERT_EQ(Words()->WordCount(), 2);
+  EXPECT_EQ(Words()->Word(1), "two");
+  EXPECT_EQ(Words()->Score(1), 30);
+  EXPECT_EQ(m_board->m_calls.back(), "AsrResPlay()");
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+
+  // The end of the replay: without automatic mode the screen waits.
+  m_board->m_calls.clear();
+  m_board->PostReplayDone();
+  Deliver();
+  EXPECT_TRUE(m_board->m_calls.empty());
+  EXPECT_EQ(List().Position, 1);
+  // Listening again clears the verdict and the bars.
+  ModelVoiceEnds();
+  EXPECT_EQ(Verdict(), "");
+  EXPECT_EQ(Words()->WordCount(), 0);
+}
+
+TEST_F(PronScreenTest, VerdictsAndScoresAtEachLevel) {
+  Enter();
+  struct Case {
+    const char* name;
+    int level;
+    std::vector<int> attempts;  // raw scores, -1 for a no-match
+    int pron;
+    const char* verdict;
+    int recorded;  // -1: nothing recorded
+  };
+  const Case cases[] = {
+      {"level 1, 3999 twice: the retry, then Poor", 1, {3999, 3999}, 70, "Poor", -1},
+      {"level 1, 4000 scoring 44", 1, {4000}, 44, "?", 44},
+      {"level 1, 4000 scoring 45", 1, {4000}, 45, "Good", 45},
+      {"level 0, 2999 then 3000", 0, {2999, 3000}, 34, "?", 34},
+      {"level 0, 3000 scoring 35", 0, {3000}, 35, "Good", 35},
+      {"level 2, 4999 then 5000", 2, {4999, 5000}, 55, "Good", 55},
+      {"level 2, 5000 scoring 54", 2, {5000}, 54, "?", 54},
+      {"another level: every attempt passes", 3, {1}, 0, "Good", 0},
+      {"two no-matches fail", 1, {-1, -1}, 50, "Failed", -1},
+      {"a no-match after a low score fails", 0, {100, -1}, 50, "Failed", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_dlg->Users().PrepareScores(&m_dlg->Captions()));
+    m_dlg->Users().iStudyLevel = c.level;
+    m_board->m_pronScore = c.pron;
+    Press(1024);
+    ModelVoiceEnds();
+    for (size_t i = 0; i + 1 < c.attempts.size(); ++i) {
+      // A low attempt with the retry left: the engine keeps listening for the next one.
+      const int before = Calls("AsrUpdatePcmFileSize()");
+      Attempt(c.attempts[i]);
+      EXPECT_EQ(Indicator(), 1);
+      EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
+      EXPECT_EQ(m_dlg->RetriesLeft(), 0);
+      EXPECT_EQ(Calls("AsrUpdatePcmFileSize()"), before + 1);
+      EXPECT_EQ(Verdict(), "");
+    }
+    m_board->m_calls.clear();
+    Attempt(c.attempts.back());
+    EXPECT_EQ(Verdict(), c.verdict);
+    EXPECT_EQ(Indicator(), 0);
+    EXPECT_GT(Calls("AllStop(0)"), 0);
+    const bool replayed = c.attempts.back() != -1;
+    EXPECT_EQ(Calls("AsrResPlay()"), replayed ? 1 : 0);
+    EXPECT_EQ(Calls("SetAsrMagnitude()"), replayed ? 1 : 0);
+    EXPECT_EQ(Scores().PronCount, c.recorded < 0 ? 0 : 1);
+    EXPECT_EQ(Scores().PronAverage, std::max(c.recorded, 0));
+    EXPECT_EQ(Scores().PronDone[0], c.recorded < 0 ? 0 : 1);
+    m_board->PostReplayDone();
+    Deliver();
+  }
+}
+
+TEST_F(PronScreenTest, RetryPictureGivesWayToSpeakAfterItsTimer) {
+  Enter();
+  m_dlg->Users().iStudyLevel = 0;
+  Press(1024);
+  ModelVoiceEnds();
+  Attempt(2999);
+  EXPECT_EQ(Indicator(), 1);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(tv_test::WaitFor([&] { return Indicator() == 2; }, 3000));
+  EXPECT_GE(clock.elapsed(), 1400);
+  Attempt(2999);
+  EXPECT_EQ(Verdict(), "Poor");
+  EXPECT_EQ(Scores().PronCount, 0);
+}
+
+TEST_F(PronScreenTest, AutomaticModeGoesOnByItself) {
+  Enter();
+  m_dlg->show();
+  CSkinButton* on = m_dlg->Button(1097);
+  CSkinButton* off = m_dlg->Button(1069);
+  EXPECT_TRUE(off->IsChecked());
+  EXPECT_FALSE(on->IsChecked());
+  // Each of the pair is bound with the other's id: a click on "on" posts 1069.
+  EXPECT_EQ(on->GetId(), 1069);
+  QTest::mouseClick(on, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  Deliver();
+  EXPECT_TRUE(on->IsChecked());
+  EXPECT_FALSE(off->IsChecked());
+  Press(1069);  // already on
+  EXPECT_TRUE(on->IsChecked());
+
+  // A passed attempt is replayed; the end of the replay brings the next sentence.
+  m_board->m_pronScore = 80;
+  Press(1024);
+  ModelVoiceEnds();
+  Attempt(5000);
+  EXPECT_EQ(Verdict(), "Good");
+  EXPECT_EQ(m_board->m_calls.back(), "AsrResPlay()");
+  // The learner's own voice is not offered again while the screen runs by itself.
+  m_board->m_calls.clear();
+  Press(1096);
+  EXPECT_EQ(Calls("AsrResPlay()"), 0);
+  m_board->PostReplayDone();
+  Deliver();
+  EXPECT_EQ(Calls(Tts(1, 1)), 1);
+  ExpectAt(1, 1);
+
+  // Two no-matches: "Failed", nothing to replay, and the next sentence at once.
+  ModelVoiceEnds();
+  m_board->m_calls.clear();
+  Attempt(-1);
+  Attempt(-1);
+  EXPECT_EQ(Verdict(), "Failed");
+  EXPECT_EQ(Calls("AsrResPlay()"), 0);
+  EXPECT_EQ(Calls(Tts(1, 2)), 1);
+  ExpectAt(1, 2);
+  EXPECT_EQ(Scores().PronCount, 1);
+
+  // Off again through the "off" button, which posts 1097; the replay is offered again.
+  QTest::mouseClick(off, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  Deliver();
+  EXPECT_FALSE(on->IsChecked());
+  EXPECT_TRUE(off->IsChecked());
+  m_board->m_calls.clear();
+  Press(1096);
+  EXPECT_EQ(Calls("AsrResPlay()"), 1);
+}
+
+TEST_F(PronScreenTest, ReplayOfTheLearnersVoice) {
+  Enter();
+  Press(1024);
+  m_board->PostTtsDone();
+  Deliver();
+  // Listening has been asked for but has not begun: no replay yet.
+  m_board->m_calls.clear();
+  Press(1096);
+  EXPECT_EQ(Calls("AsrResPlay()"), 0);
+  m_board->PostLevel(-3000);
+  Deliver();
+  Press(1096);
+  EXPECT_EQ(m_board->m_calls, (std::vector<std::string>{"AllStop(0)", "AsrResPlay()"}));
+  // While it plays, another press and the film's voice do nothing; a pause stops it.
+  m_board->m_calls.clear();
+  Press(1096);
+  Press(1031);
+  EXPECT_TRUE(m_board->m_calls.empty());
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  Press(1025);
+  EXPECT_EQ(Calls("AsrResPlayStop()"), 1);
+  // Without a recording the engine plays nothing, and the screen does not wait for it.
+  m_board->m_result = 0;
+  Press(1096);
+  m_board->m_result = 1;
+  Press(1031);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+}
+
+TEST_F(PronScreenTest, MovingBetweenSentences) {
+  Enter();  // six captions, one part
+  struct Case {
+    int from, command, to;
+    bool spoken;
+  };
+  const Case cases[] = {
+      {0, 1028, 0, false},  // no sentence before the first
+      {3, 1028, 2, true},   {2, 1029, 3, true},
+      {5, 1029, 0, true},   // after the last comes the first again
+      {-1, 1024, 0, true},  // play without a position: the first
+      {4, 1024, 4, true},   // play: the current one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " from " << c.from);
+    if (c.from < 0) List().Position = -1;
+    else ASSERT_TRUE(List().SetPosition(c.from));
+    m_dlg->Text(1128)->SetText("hint");
+    m_board->m_calls.clear();
+    Press(c.command);
+    EXPECT_EQ(List().Position, c.to);
+    if (!c.spoken) {
+      EXPECT_TRUE(m_board->m_calls.empty());
+      continue;
+    }
+    EXPECT_EQ(Calls(Tts(1, c.to)), 1);
+    ExpectAt(1, c.to);
+    EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PronScreenTest, NextAtTheEndOfTheFirstPart) {
+  DiscSpec two;
+  two.parts = 2;
+  Enter(two);
+  ASSERT_TRUE(List().SetPosition(5));
+  m_answers = {MsgAnswer::Cancel};
+  Press(1029);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, CONTINUE_NEXT_PART);
+  EXPECT_EQ(m_boxes[0].buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(m_dlg->TitlePart(), 1);
+  ExpectAt(1, 0);
+
+  // Continuing: the second part, from its first sentence, on this screen.
+  ASSERT_TRUE(List().SetPosition(5));
+  m_dlg->Users().iPronIndex = 5;
+  m_boxes.clear();
+  m_answers = {MsgAnswer::Ok};
+  Press(1029);
+  EXPECT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_dlg->TitlePart(), 2);
+  EXPECT_EQ(Screen(), SCREEN_PRON);
+  ExpectAt(2, 0);
+
+  // The end of the second part's list wraps without asking.
+  ASSERT_TRUE(List().SetPosition(5));
+  m_boxes.clear();
+  Press(1029);
+  EXPECT_TRUE(m_boxes.empty());
+  ExpectAt(2, 0);
+}
+
+TEST_F(PronScreenTest, FilmVoicePlaysTheSentenceAndListensAtTheNextCaption) {
+  Enter();
+  Press(1029);  // sentence 1: 12 ... 16 s
+  ModelVoiceEnds();
+  Attempt(6000);
+  ASSERT_GT(Voice()->LearnerCurve()->nCount, 0u);
+  Press(1025);
+  m_board->m_calls.clear();
+  Press(1031);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
+  EXPECT_EQ(Voice()->LearnerCurve()->nCount, 0u);
+  EXPECT_EQ(Indicator(), 0);
+  // While it plays the button does nothing more.
+  const size_t calls = m_board->m_calls.size();
+  Press(1031);
+  EXPECT_EQ(m_board->m_calls.size(), calls);
+  // The tick that finds the sentence itself passes; the film goes on past its end.
+  for (double t : {0.3, 4.0, 3.0}) {
+    m_player.Advance(t);
+    m_dlg->MovieScreen().OnPlaybackTick();
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING) << m_player.GetCurrentPosition();
+  }
+  EXPECT_EQ(CallsOf("ActivateStartSentence"), 0);
+  // The next caption begins: the film stops and the screen listens for the sentence.
+  m_player.Advance(3.0);  // 22.3 s, in caption 2
+  m_dlg->MovieScreen().OnPlaybackTick();
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  EXPECT_EQ(Calls("ActivateStartSentence(1,500,0)"), 1);
+}
+
+TEST_F(PronScreenTest, HintShowsAndHidesTheTranslation) {
+  Enter();
+  Press(1029);
+  Press(1045);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
+  Press(1045);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  Press(1045);
+  Press(1029);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+}
+
+TEST_F(PronScreenTest, LeavingAndEnteringKeepThePosition) {
+  Enter();
+  Press(1029);
+  Press(1029);
+  m_dlg->Text(1128)->SetText("hint");
+  m_board->m_calls.clear();
+  Press(1027);
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_EQ(m_dlg->Users().iPronIndex, 2);
+  EXPECT_GT(Calls("AllStop(0)"), 0);
+  m_player.MoveTo(100);
+  m_board->m_calls.clear();
+  Press(1003);
+  EXPECT_EQ(Screen(), SCREEN_PRON);
+  ExpectAt(1, 2);
+  // The model curve is there, but nothing is spoken until the learner asks.
+  EXPECT_EQ(Calls("SetTtsMagnitude(" + CaptionText(1, 2) + ")"), 1);
+  EXPECT_EQ(CallsOf("TtsPlay"), 0);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  EXPECT_EQ(m_dlg->Meter(1094)->GetState(), 0);
+  EXPECT_EQ(m_dlg->Slider(1068)->GetPos(), 22);
+}
+
+TEST_F(PronScreenTest, PauseDuringTheReadySoundEndsTheTurn) {
+  AddReadySound(0.4);
+  Enter();
+  Press(1024);
+  m_board->m_calls.clear();
+  m_board->PostTtsDone();
+  // The learner presses pause while the ready sound plays.
+  PostWinMessage(m_dlg.get(), WM_COMMAND, 1025, 0);
+  Deliver();
+  EXPECT_EQ(CallsOf("ActivateStartSentence"), 0);
+  EXPECT_EQ(Indicator(), 0);
+  // A late no-match belongs to work the screen has stopped itself.
+  Attempt(-1);
+  EXPECT_EQ(Verdict(), "");
+}
+
+TEST_F(PronScreenTest, SpeechOutputFailures) {
+  Enter();
+  Press(1031);  // the film plays the first sentence
+  m_board->m_result = 0;
+  Press(1029);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.\r\n\r\n"
+                                            "운영체제, 사운드 카드 및 드라이버를 업그레이드 하시기 바랍니다."));
+  // The model curve could not be made: nothing spoken, speech output kept.
+  EXPECT_EQ(CallsOf("TtsPlay"), 0);
+  EXPECT_EQ(Calls("TtsUnprepare()"), 0);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+}
+
+TEST_F(PronScreenTest, EndOfTheFilmStopsAndRewinds) {
+  Enter();
+  ASSERT_TRUE(List().SetPosition(3));
+  Press(1031);
+  m_board->m_calls.clear();
+  m_dlg->OnPlayerEndOfStream(0);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(List().Position, 0);
+  EXPECT_EQ(Calls("AllStop(0)"), 1);
+}
+
+}  // namespace
+}  // namespace tv::test
