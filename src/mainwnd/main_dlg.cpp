@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,12 @@ QSize CMainDlg::ScreenSize() const {
   if (m_screenSize.isValid()) return m_screenSize;
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   return s ? s->geometry().size() : QSize(1024, 768);
+}
+
+QRect CMainDlg::ScreenGeometry() const {
+  if (m_screenSize.isValid()) return QRect(QPoint(0, 0), m_screenSize);
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
 void CMainDlg::SetScreenSize(QSize size) {
@@ -450,7 +457,14 @@ void CMainDlg::SetDisplayMode(bool on) {
   if (!m_services.changeDisplayMode) return;
   if (on) {
     if (!m_pDisplayMode) m_pDisplayMode = std::make_unique<CDisplayMode>();
-    m_pDisplayMode->SwitchTo(1024, 768, this);
+    if (m_pDisplayMode->SwitchTo(1024, 768, this) == DisplayModeResult::Switched) {
+      // Qt learns the new size from the X server's notification; the skin lays the
+      // full-screen film out for the size it reads, so wait for it (briefly).
+      QElapsedTimer waited;
+      waited.start();
+      while (ScreenSize() != QSize(1024, 768) && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
   } else if (m_pDisplayMode) {
     m_pDisplayMode->Restore();
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "captions/caption_data.h"
@@ -153,6 +154,8 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   QWidget* FilmWidget() const { return m_pFilmWidget; }
   // The screen size the layout and the mouse rules use.
   QSize ScreenSize() const;
+  // The screen the window is on, in desktop coordinates.
+  QRect ScreenGeometry() const;
   void SetScreenSize(QSize size);
 
   // The state save at exit and disc change: the screens' positions into the profile,
@@ -235,6 +238,7 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   bool m_bFinished = false;
   int m_nResult = 0;
   QSize m_screenSize;
+  std::optional<QPoint> m_windowPlace;
 };
 
 }  // namespace tv

@@ -212,8 +212,14 @@ void CMovieScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lPar
   switch (msg) {
     case WM_SPEECH_RESULT: {
       if (static_cast<int32_t>(wParam) < m_dlg.m_users.iCncConf) return;
-      // What a recognised phrase does is not decided; the recogniser is re-armed.
-      (void)VoiceCommandIndex(reinterpret_cast<const char*>(lParam));
+      // A phrase does what its button does: play, pause, stop, previous, next caption.
+      static const int WINDOW_COMMANDS[] = {1005, 1006, 1007, 1016, 1017};
+      static const int BAR_COMMANDS[] = {1143, 1151, 1146, 1144, 1145};
+      const int phrase = VoiceCommandIndex(reinterpret_cast<const char*>(lParam));
+      if (phrase >= 0) {
+        if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(WINDOW_COMMANDS[phrase]);
+        else OnMovieFs2Command(BAR_COMMANDS[phrase]);
+      }
       m_dlg.m_pBoard->CNCStop();
       m_dlg.m_pBoard->CNCStart(0);
       break;
@@ -234,12 +240,15 @@ void CMovieScreen::OnPlaybackTick() {
   switch (g_nScreen) {
     case SCREEN_MOVIE:
     case SCREEN_MOVIEFS:
+    case SCREEN_MOVIEFS2:
+      // The control bar follows the film too: a frozen time and no caption look broken.
       UpdateTimeDisplay(true);
       if (r == SYNC_ENTERED) {
         ShowCaption(cur);
       } else if (r == SYNC_BETWEEN) {
         m_dlg.Text(1019)->SetText(QString());
         m_dlg.Text(1102)->SetText(QString());
+        m_dlg.Text(1136)->SetText(QString());
       }
       break;
     case SCREEN_ROLE:
@@ -264,6 +273,7 @@ void CMovieScreen::ShowCaption(int index) {
   switch (g_nScreen) {
     case SCREEN_MOVIE: textId = 1019; englishToggle = 1082; koreanToggle = 1081; break;
     case SCREEN_MOVIEFS: textId = 1102; englishToggle = 1082; koreanToggle = 1081; break;
+    case SCREEN_MOVIEFS2: textId = 1136; englishToggle = 1147; koreanToggle = 1148; break;
     case SCREEN_ROLE: textId = 1085; englishToggle = 1089; koreanToggle = 1088; break;
     default: break;
   }
@@ -292,6 +302,16 @@ void CMovieScreen::ShowCaption(int index) {
 void CMovieScreen::UpdateTimeDisplay(bool moveThumbs) {
   // A slider being dragged is left alone.
   if (QApplication::mouseButtons() & Qt::LeftButton) return;
+  switch (g_nScreen) {
+    case SCREEN_MOVIE:
+    case SCREEN_MOVIEFS2:
+    case SCREEN_ROLE:
+    case SCREEN_PRON:
+    case SCREEN_DICT:
+      break;
+    default:
+      return;  // no time shown: the film is not even asked
+  }
   const int s = static_cast<int>(m_dlg.m_controller.GetPosition());
   const QString text = FormatTime(s);
   auto show = [&](int id) {

@@ -105,12 +105,10 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
       }
       break;
     }
-    case SCREEN_MOVIEFS: {
-      const QSize s = ScreenSize();
-      setGeometry(0, 0, s.width(), s.height());
-      show();
+    case SCREEN_MOVIEFS:
+      // Where the window stood, to put it back when the film returns to it.
+      if (oldScreen == SCREEN_MOVIE) m_windowPlace = pos();
       break;
-    }
     case SCREEN_ROLE: {
       m_nRetriesLeft = 2;
       if (CaptionList()->GetRoleCount() == 0 && !m_pRole->Step(CRolePlayScreen::STEP_CHOOSE_ROLES, 1)) {
@@ -148,6 +146,14 @@ bool CMainDlg::SwitchScreen(int newScreen) {
   if (stay) return true;
 
   m_skin.SelectScreen(newScreen);
+  if (newScreen == SCREEN_MOVIEFS) {
+    // The whole screen the window is on.
+    setGeometry(ScreenGeometry());
+    show();
+  } else if (newScreen == SCREEN_MOVIE && (oldScreen == SCREEN_MOVIEFS || oldScreen == SCREEN_MOVIEFS2) &&
+             m_windowPlace) {
+    move(*m_windowPlace);
+  }
   g_nScreen = newScreen;
   update();
   if (newScreen == SCREEN_MOVIE || newScreen == SCREEN_MOVIEFS) {

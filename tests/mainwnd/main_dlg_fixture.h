@@ -23,6 +23,7 @@
 #include "audio/microphone_mixer.h"
 #include "audio/output_volume.h"
 #include "captions/caption_file.h"
+#include "export/caption_list_box.h"
 #include "mainwnd/main_dlg.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -172,6 +173,15 @@ class MainDlgFixture : public ::testing::Test {
     CUserList& users = m_dlg->Users();
     users.AddUser(name);
     ASSERT_TRUE(users.SelectUser(name));
+  }
+
+  // The learner plays the first character, so role-play opens without its dialog.
+  void GiveRoles() {
+    LearnerRoles& roles = m_dlg->Roles();
+    roles.count = 1;
+    roles.roles[0] = 0;
+    roles.names[0] = "Role0";
+    ASSERT_TRUE(m_dlg->CaptionList()->SetRoles(roles.count, roles.roles.data(), roles.names.data()));
   }
 
   // What a skin button posts when clicked, delivered at once.

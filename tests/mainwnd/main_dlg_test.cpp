@@ -125,6 +125,7 @@ TEST_F(MainDlgTest, LearningScreensNeedALogIn) {
 TEST_F(MainDlgTest, EnterAndEscapeNeverClose) {
   ASSERT_TRUE(Start());
   LogIn();
+  GiveRoles();
   struct Case {
     int screen;
     int afterEscape;
@@ -287,7 +288,10 @@ TEST_F(MainDlgTest, DiscPromptRepeatsUntilTheDiscIsBack) {
   EXPECT_FALSE(m_dlg->IsEnded());
   EXPECT_FALSE(m_dlg->IsBusy());
   EXPECT_EQ(Screen(), SCREEN_MOVIE);
-  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  // At the film's start: the study lists' choice (run after every reload) puts it at the
+  // first caption.
+  EXPECT_LE(m_player.GetCurrentPosition(), 2.0);
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   // The ejection's own notification only re-arms.
   EXPECT_FALSE(m_dlg->IsDeviceChangeArmed());
 }
@@ -295,6 +299,7 @@ TEST_F(MainDlgTest, DiscPromptRepeatsUntilTheDiscIsBack) {
 TEST_F(MainDlgTest, ChangingTheDiscOnRolePlayEndsOnTheMainMenu) {
   ASSERT_TRUE(Start());
   LogIn();
+  GiveRoles();
   Press(1002);
   ASSERT_EQ(Screen(), SCREEN_ROLE);
   m_answers = {MsgAnswer::Ok};

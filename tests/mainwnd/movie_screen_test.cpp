@@ -1,0 +1,264 @@
+// The film screens on the fake player and engine: caption renderings and toggles, the
+// tick, the film's events, the flashing buttons, speak caption and voice commands.
+
+#include <QApplication>
+#include <QTest>
+
+#include "main_dlg_fixture.h"
+#include "mainwnd/movie_screen.h"
+#include "platform/winmsg.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+#include "speech/speech_messages.h"
+
+namespace tv::test {
+namespace {
+
+class MovieScreenTest : public MainDlgFixture {
+ protected:
+  // Logged in, on the film screen, the film playing at t seconds.
+  void StartFilm(double t = 0, DiscSpec spec = {}) {
+    ASSERT_TRUE(Start(spec));
+    LogIn();
+    Press(1001);
+    ASSERT_EQ(Screen(), SCREEN_MOVIE);
+    Press(1005);
+    m_player.Advance(t);
+    Tick();
+  }
+  void Tick() { m_dlg->MovieScreen().OnPlaybackTick(); }
+  int Count(const std::string& call) const {
+    return int(std::count(m_board->m_calls.begin(), m_board->m_calls.end(), call));
+  }
+  QString En(int i) const { return QString::fromStdString(CaptionText(1, i)); }
+  void Voice(unsigned long raw, const char* phrase) {
+    m_text = phrase;
+    m_dlg->OnWinMessage(CWinMessageEvent(WM_SPEECH_RESULT, raw, intptr_t(m_text.c_str())));
+  }
+  std::string m_text;
+};
+
+TEST_F(MovieScreenTest, CaptionRenderingsFollowTheToggles) {
+  StartFilm(3);  // inside caption 0 (2 ... 6 s)
+  struct Case {
+    bool hideKorean, hideEnglish;
+    QString text;
+  };
+  const Case cases[] = {
+      {false, false, En(0) + "\r\n한"},
+      {true, false, En(0)},
+      {false, true, "한"},
+      {true, true, ""},
+  };
+  for (const Case& c : cases) {
+    if (m_dlg->Button(1081)->IsChecked() != c.hideKorean) Press(1081);
+    if (m_dlg->Button(1082)->IsChecked() != c.hideEnglish) Press(1082);
+    EXPECT_EQ(m_dlg->Text(1019)->GetText(), c.text) << c.hideKorean << c.hideEnglish;
+  }
+}
+
+TEST_F(MovieScreenTest, KoreanToggleIsSharedWithTheControlBarNotWithRolePlay) {
+  StartFilm(3);
+  Press(1081);
+  EXPECT_TRUE(m_dlg->Button(1081)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(1148)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(1088)->IsChecked());
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS2));
+  Press(1148);  // back on from the control bar
+  EXPECT_FALSE(m_dlg->Button(1081)->IsChecked());
+  EXPECT_EQ(m_dlg->Text(1136)->GetText(), En(0) + "\r\n한");
+}
+
+TEST_F(MovieScreenTest, TickShowsCaptionsAndTimeOnEveryFilmScreen) {
+  StartFilm(3);
+  for (int screen : {SCREEN_MOVIEFS, SCREEN_MOVIEFS2, SCREEN_MOVIE}) {
+    ASSERT_TRUE(m_dlg->SwitchScreen(screen));
+    m_player.Advance(10);
+    Tick();
+    const int cur = m_dlg->Controller().GetCurrent();
+    const int text = screen == SCREEN_MOVIE ? 1019 : screen == SCREEN_MOVIEFS ? 1102 : 1136;
+    EXPECT_EQ(m_dlg->Text(text)->GetText(), En(cur) + "\r\n한") << screen;
+    if (screen == SCREEN_MOVIEFS) continue;  // the caption line has no time
+    const int s = int(m_player.GetCurrentPosition());
+    EXPECT_EQ(m_dlg->Slider(1150)->GetPos(), s) << screen;
+    EXPECT_EQ(m_dlg->Slider(1030)->GetText(), FormatTime(s)) << screen;
+  }
+}
+
+TEST_F(MovieScreenTest, ADraggedSliderIsLeftAlone) {
+  StartFilm(3);
+  m_dlg->show();
+  CSkinSlider* slider = m_dlg->Slider(1030);
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(5, slider->height() / 2));
+  const int32_t held = slider->GetPos();
+  const QString text = slider->GetText();
+  m_player.Advance(30);
+  Tick();
+  EXPECT_EQ(slider->GetPos(), held);
+  EXPECT_EQ(slider->GetText(), text);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(5, slider->height() / 2));
+}
+
+TEST_F(MovieScreenTest, EndOfTheFilm) {
+  struct Case {
+    int parts;
+    int screen;
+    MsgAnswer answer;
+    int part, endScreen;
+  };
+  const Case cases[] = {
+      {1, SCREEN_MOVIEFS, MsgAnswer::Ok, 0, SCREEN_MOVIE},  // no question: rewound, back in the window
+      {2, SCREEN_MOVIE, MsgAnswer::Ok, 2, SCREEN_MOVIE},    // on to part 2 from its start
+      {2, SCREEN_MOVIE, MsgAnswer::Cancel, 1, SCREEN_MOVIE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.parts << " parts, answer " << AnswerName(c.answer));
+    TearDown();
+    SetUp();
+    DiscSpec spec;
+    spec.parts = c.parts;
+    spec.duration = 80;
+    StartFilm(70, spec);
+    if (c.screen != SCREEN_MOVIE) {
+      ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
+    }
+    m_answers = {c.answer};
+    m_player.Advance(20);
+    m_player.DeliverEvents();
+    EXPECT_EQ(Screen(), c.endScreen);
+    EXPECT_EQ(m_dlg->TitlePart(), c.part);
+    EXPECT_EQ(m_boxes.size(), c.parts == 2 ? 1u : 0u);
+    EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    if (c.part == 2) {
+      // Part 2 from its beginning: the study lists' choice puts it at its first caption.
+      EXPECT_EQ(m_player.CallCount("SetFileName E:\\MPEGAV\\MUSIC02.dat"), 1);
+      EXPECT_LE(m_player.GetCurrentPosition(), 2.0);
+    } else {
+      EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+      EXPECT_EQ(m_dlg->Text(1019)->GetText(), "");
+      EXPECT_EQ(m_dlg->Text(1102)->GetText(), "");
+    }
+  }
+}
+
+TEST_F(MovieScreenTest, PlayerEventsMoveBetweenTheFilmScreens) {
+  StartFilm(3);
+  struct Case {
+    std::function<void(CFakeMediaPlayer&)> event;
+    int from, to;
+  };
+  auto dbl = [](CFakeMediaPlayer& p) { p.SimulateDblClick(1, 0, 100, 100); };
+  const Case cases[] = {
+      {dbl, SCREEN_MOVIE, SCREEN_MOVIEFS},
+      {dbl, SCREEN_MOVIEFS, SCREEN_MOVIE},
+      {[](CFakeMediaPlayer& p) { p.SimulateMouseMove(0, 0, 500, 300); }, SCREEN_MOVIEFS, SCREEN_MOVIEFS},
+      {[](CFakeMediaPlayer& p) { p.SimulateMouseMove(0, 0, 500, 0); }, SCREEN_MOVIEFS, SCREEN_MOVIEFS2},
+      {[](CFakeMediaPlayer& p) { p.SimulateMouseMove(0, 0, 500, 500); }, SCREEN_MOVIEFS2, SCREEN_MOVIEFS},
+      {[](CFakeMediaPlayer& p) { p.SimulateMouseMove(0, 0, 10, 748); }, SCREEN_MOVIEFS, SCREEN_MOVIEFS2},
+      {[](CFakeMediaPlayer& p) { p.SimulateMouseMove(0, 0, 10, 747); }, SCREEN_MOVIEFS, SCREEN_MOVIEFS},
+      {dbl, SCREEN_MOVIEFS2, SCREEN_MOVIE},
+  };
+  for (const Case& c : cases) {
+    if (Screen() != c.from) {
+      ASSERT_TRUE(m_dlg->SwitchScreen(c.from));
+    }
+    c.event(m_player);
+    m_player.DeliverEvents();
+    EXPECT_EQ(Screen(), c.to) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+}
+
+TEST_F(MovieScreenTest, FullScreenCoversTheScreenAndTheWindowComesBack) {
+  StartFilm(3);
+  m_dlg->move(40, 30);
+  const QSize window = m_dlg->size();
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS));
+  EXPECT_EQ(m_dlg->geometry(), QRect(0, 0, 1024, 768));
+  EXPECT_EQ(m_dlg->FilmWidget()->geometry(), QRect(0, 0, 1024, 708));
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS2));
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIE));
+  EXPECT_EQ(m_dlg->pos(), QPoint(40, 30));
+  EXPECT_EQ(m_dlg->size(), window);
+}
+
+TEST_F(MovieScreenTest, NextCaptionAtTheLastStillFlashes) {
+  StartFilm(55);  // inside the last caption (52 ... 56 s)
+  ASSERT_EQ(m_dlg->Controller().GetCurrent(), 5);
+  Press(1017);
+  EXPECT_EQ(m_dlg->Controller().GetCurrent(), 5);
+  EXPECT_EQ(m_dlg->Button(1017)->GetDisplayState(), 2);
+  EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_FLASH_NEXT));
+  QTest::qWait(1700);
+  EXPECT_EQ(m_dlg->Button(1017)->GetDisplayState(), 0);
+  EXPECT_FALSE(m_dlg->IsTimerActive(TIMER_FLASH_NEXT));
+}
+
+TEST_F(MovieScreenTest, SpeakCaption) {
+  StartFilm(0.5);  // before the first caption
+  m_dlg->Controller().Reset();
+  Press(1020);
+  EXPECT_EQ(Count("TtsPlay(" + CaptionText(1, 0) + ",1)"), 0);
+
+  m_player.Advance(3);
+  Tick();
+  Press(1020);
+  EXPECT_EQ(Count("TtsPlay(" + CaptionText(1, 0) + ",1)"), 1);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0);
+  m_board->PostTtsDone(m_dlg.get());
+  QCoreApplication::sendPostedEvents(m_dlg.get());
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0);
+
+  // Speech output that cannot start: the simultaneous-output warning.
+  m_board->m_result = 0;
+  Press(1020);
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_TRUE(m_boxes.back().text.startsWith("현재 사운드 카드는 동시출력이 불가능한 상태 입니다."));
+  EXPECT_EQ(m_board->m_calls.back(), "TtsUnprepare()");
+}
+
+TEST_F(MovieScreenTest, VoiceCommandsRunTheirButtons) {
+  StartFilm(13);  // caption 1
+  struct Case {
+    const char* phrase;
+    int32_t state;
+    int caption;
+  };
+  m_dlg->Users().iCncConf = 4000;
+  const Case cases[] = {
+      {"hold on movie", PLAYSTATE_PAUSED, 1},
+      {"play movie", PLAYSTATE_PLAYING, 1},
+      {"next scene", PLAYSTATE_PLAYING, 2},
+      {"previous scene", PLAYSTATE_PLAYING, 1},
+      {"stop movie", PLAYSTATE_STOPPED, 1},
+  };
+  for (int screen : {SCREEN_MOVIE, SCREEN_MOVIEFS2, SCREEN_MOVIEFS}) {
+    ASSERT_TRUE(m_dlg->SwitchScreen(screen));
+    Press(screen == SCREEN_MOVIE ? 1005 : 0);
+    m_player.MoveTo(13);
+    m_dlg->Controller().Play();
+    Tick();
+    for (const Case& c : cases) {
+      const int rearms = Count("CNCStart(0)");
+      Voice(4000, c.phrase);
+      EXPECT_EQ(m_player.GetPlayState(), c.state) << screen << " " << c.phrase;
+      if (c.state != PLAYSTATE_STOPPED) {
+        EXPECT_EQ(m_dlg->Controller().GetCurrent(), c.caption) << c.phrase;
+      }
+      EXPECT_EQ(Count("CNCStart(0)"), rearms + 1);
+    }
+    if (screen == SCREEN_MOVIEFS) break;
+    ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIE));
+  }
+  // Below the threshold nothing happens, not even the re-arming.
+  m_dlg->Controller().Play();
+  const size_t calls = m_board->m_calls.size();
+  Voice(3999, "stop movie");
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_EQ(m_board->m_calls.size(), calls);
+}
+
+}  // namespace
+}  // namespace tv::test
