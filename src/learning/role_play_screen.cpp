@@ -1,32 +1,318 @@
 #include "learning/role_play_screen.h"
 
-#include "base/qt_text.h"
-#include "learning/study_list.h"
+#include <algorithm>
+
+#include "app/app_paths.h"
+#include "board/feedback_sound.h"
+#include "captions/caption_data.h"
+#include "dialogs/dialog_result.h"
+#include "export/caption_list_box.h"
+#include "learning/learner_roles.h"
+#include "learning/role_select_dlg.h"
 #include "mainwnd/main_context.h"
+#include "platform/drives.h"
+#include "playback/media_player.h"
 #include "playback/playback_controller.h"
+#include "skin/level_meter.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
 #include "speech/vantrel_board.h"
 #include "users/user_list.h"
 
 namespace tv {
+namespace {
+
+// The screen's controls.
+constexpr int ID_PLAY = 1014, ID_PAUSE = 1042, ID_STOP = 1015, ID_PREVIOUS = 1022, ID_NEXT = 1023;
+constexpr int ID_FILM_VOICE = 1026, ID_STANDARD_VOICE = 1041;
+constexpr int ID_KOREAN = 1088, ID_ENGLISH = 1089, ID_CHOOSE_ROLES = 1063;
+constexpr int ID_SEEK = 1043, ID_METER = 1086;
+
+constexpr int TRAILING_SILENCE_MS = 500;
+// The meter follows every sixth level message.
+constexpr int LEVEL_MESSAGES_SKIPPED = 5;
+
+}  // namespace
 
 CRolePlayScreen::CRolePlayScreen(CMainContext& ctx)
-    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}) {}
+    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}),
+      m_playSound([](const std::string& path) { return PlaySoundToEnd(path); }) {
+  m_levelWatch.setSingleShot(true);
+  m_levelWatch.setInterval(LEVEL_SILENCE_MS);
+  QObject::connect(&m_levelWatch, &QTimer::timeout, [this] { OnLevelSilence(); });
+}
+
+void CRolePlayScreen::SetSoundPlayer(SoundPlayer player) {
+  if (player) m_playSound = std::move(player);
+}
+
+unsigned CRolePlayScreen::Threshold(int studyLevel) {
+  switch (studyLevel) {
+    case 0: return 3000;
+    case 1: return 4000;
+    case 2: return 5000;
+    default: return 0;
+  }
+}
+
+bool CRolePlayScreen::OnCommand(int id) {
+  m_ctx.Slider(ID_SEEK)->SetRange(0, static_cast<int>(m_ctx.Player().GetDuration()));
+  CPlaybackController& pc = m_ctx.Controller();
+  switch (id) {
+    case ID_PLAY: Step(STEP_PLAY, 1); break;
+    case ID_PAUSE: Step(STEP_PAUSE, 1); break;
+    case ID_STOP:
+      Step(STEP_STOP, 1);
+      m_ctx.Slider(ID_SEEK)->SetPos(0);
+      m_ctx.ShowCaption(-2);
+      break;
+    case ID_PREVIOUS:
+      if (pc.PreviousCaption()) Step(STEP_PLAY, 1);
+      break;
+    case ID_NEXT:
+      if (pc.NextCaption()) Step(STEP_PLAY, 1);
+      break;
+    case ID_FILM_VOICE: ChooseVoice(ID_FILM_VOICE, ID_STANDARD_VOICE); break;
+    case ID_STANDARD_VOICE: ChooseVoice(ID_STANDARD_VOICE, ID_FILM_VOICE); break;
+    case ID_KOREAN: ToggleLanguage(ID_KOREAN, 1); break;
+    case ID_ENGLISH: ToggleLanguage(ID_ENGLISH, 0); break;
+    case ID_CHOOSE_ROLES: Step(STEP_CHOOSE_ROLES, 1); break;
+    default: return CLearningScreen::OnCommand(id);
+  }
+  return true;
+}
+
+void CRolePlayScreen::ChooseVoice(int id, int other) {
+  CSkinButton* button = m_ctx.Button(id);
+  if (button->IsChecked()) return;
+  button->SetChecked(true);
+  m_ctx.Button(other)->SetChecked(false);
+  Step(STEP_PAUSE, 1);
+}
+
+void CRolePlayScreen::ToggleLanguage(int id, int language) {
+  CSkinButton* button = m_ctx.Button(id);
+  button->SetChecked(!button->IsChecked());
+  // Up shows the language, down hides it.
+  m_ctx.CaptionList()->ShowLanguage(language, !button->IsChecked());
+  m_ctx.ShowCaption(m_ctx.CaptionList()->GetCurSel());
+}
+
+bool CRolePlayScreen::IsLearnerLine(int c) {
+  return c >= 0 && m_ctx.CaptionList()->GetSelectedRoleSlot() != -1;
+}
+
+void CRolePlayScreen::Finish() {
+  Step(STEP_STOP, 1);
+  m_ctx.Slider(ID_SEEK)->SetPos(0);
+  m_ctx.ShowCaption(-2);
+}
+
+void CRolePlayScreen::StopListeningWatch() {
+  m_levelWatch.stop();
+  m_bListening = false;
+  m_bSilent = false;
+}
 
 bool CRolePlayScreen::Step(int event, int arg) {
+  ++m_nSteps;
+  CPlaybackController& pc = m_ctx.Controller();
+  CCaptionListBox* list = m_ctx.CaptionList();
+  CVantrelBoard& board = m_ctx.Board();
+  int c = pc.GetCurrent();
+  list->SelectCaption(c);
+  m_ctx.ShowCaption(-2);
+  const int count = m_ctx.Captions().GetCaptionCount();
+  // Indicator state 0: nothing is listening any more.
+  auto idle = [this] {
+    m_ctx.SetRoleIndicator(0);
+    StopListeningWatch();
+  };
+
   switch (event) {
+    case STEP_PLAY:
+      return Step(m_ctx.Button(ID_FILM_VOICE)->IsChecked() ? STEP_FILM_TURN : STEP_STANDARD_TURN, 1);
+
     case STEP_PAUSE:
+      board.AllStop(0);
+      idle();
+      pc.Pause();
+      return true;
+
     case STEP_STOP:
-      CLearningScreen::Step(event, arg);
-      m_ctx.SetRoleIndicator(0);
+      board.AllStop(0);
+      idle();
+      pc.Stop(arg == 1);
+      list->SelectCaption(0);
       return true;
+
+    case STEP_FILM_TURN:
+      board.AllStop(0);
+      idle();
+      if (c >= count) Finish();
+      else pc.Play();
+      return true;
+
+    case STEP_CAPTION_ENTERED:
+      if (IsLearnerLine(c)) {
+        pc.Pause();
+        Step(STEP_LISTEN, 1);
+      }
+      return true;
+
+    case STEP_STANDARD_TURN:
+      board.AllStop(0);
+      pc.Pause();
+      idle();
+      if (c < 0) {
+        pc.GoToCaption(0);
+        c = pc.GetCurrent();
+      } else if (c >= count) {
+        Finish();
+        return true;
+      }
+      list->SelectCaption(c);
+      m_ctx.UpdateTimeDisplay(true);
+      m_ctx.ShowCaption(c);
+      if (IsLearnerLine(c)) {
+        Step(STEP_LISTEN, 1);
+      } else if (!board.TtsPlay(m_ctx.Captions().GetCaptionText(c, 0), 1)) {
+        Step(STEP_PAUSE, 1);
+        m_ctx.ShowSoundCardWarning(true);
+      }
+      return true;
+
+    case STEP_SPEECH_DONE: {
+      if (!pc.GoToCaption(c + 1)) {
+        Finish();
+        return true;
+      }
+      const int next = pc.GetCurrent();
+      list->SelectCaption(next);
+      m_ctx.UpdateTimeDisplay(true);
+      Step(IsLearnerLine(next) ? STEP_LISTEN : STEP_STANDARD_TURN, 1);
+      return true;
+    }
+
+    case STEP_LISTEN:
+      Listen(c);
+      return true;
+
+    case STEP_RESULT:
+      return Result(c);
+
     case STEP_CHOOSE_ROLES:
-      // Until the role selection arrives the screen is entered with the roles it has.
-      return true;
+      board.AllStop(0);
+      pc.Pause();
+      idle();
+      return ChooseRoles();
+
+    case STEP_IS_LEARNER_LINE:
+      return IsLearnerLine(c);
+
     default:
-      return false;
+      return CLearningScreen::Step(event, arg);
   }
+}
+
+void CRolePlayScreen::Listen(int c) {
+  m_ctx.RetriesLeft() = 1;
+  m_bLevelPending = true;
+  const unsigned steps = m_nSteps;
+  // The window keeps working while the sound plays; a step that runs meanwhile (a
+  // pause, a stop, another screen) has the last word.
+  m_playSound(ResolvePath(theAppPaths.GetSoundPath(SOUND_READY)));
+  if (steps != m_nSteps) {
+    m_bLevelPending = false;
+    return;
+  }
+  m_ctx.ShowCaption(c);
+  m_bListening = true;
+  m_bSilent = false;
+  m_ctx.Board().ActivateStartSentence(static_cast<unsigned>(c), TRAILING_SILENCE_MS, 0);
+}
+
+bool CRolePlayScreen::Result(int c) {
+  const unsigned raw = static_cast<unsigned>(m_ctx.LastRawScore());
+  const unsigned threshold = Threshold(m_ctx.Users().iStudyLevel);
+  if (raw < threshold && m_ctx.RetriesLeft() > 0) {
+    --m_ctx.RetriesLeft();
+    m_ctx.SetRoleIndicator(1);
+    // The engine listens on; if it has in fact stopped, the watch says so.
+    m_bSilent = false;
+    m_levelWatch.start();
+    return false;
+  }
+  m_ctx.Board().AllStop(0);
+  m_ctx.SetRoleIndicator(0);
+  StopListeningWatch();
+  const int score = static_cast<int>(std::min(raw / 70u, 100u));
+  m_ctx.Users().RecordScore(SCREEN_ROLE, c, score);
+  if (m_ctx.Button(ID_FILM_VOICE)->IsChecked()) {
+    Step(STEP_FILM_TURN, 1);
+  } else if (c >= m_ctx.Captions().GetCaptionCount() - 1) {
+    Finish();
+  } else {
+    m_ctx.Controller().NextCaption();
+    Step(STEP_STANDARD_TURN, 1);
+  }
+  return true;
+}
+
+bool CRolePlayScreen::ChooseRoles() {
+  CRoleSelectDlg dialog(m_ctx.Window(), theAppPaths.GetAniSkinPath());
+  dialog.SetCaptionData(&m_ctx.Captions());
+  if (dialog.DoModal() != IDOK) return false;
+  LearnerRoles& roles = m_ctx.Roles();
+  dialog.GetResult(&roles);
+  m_ctx.CaptionList()->SetRoles(roles.count, roles.roles.data(), roles.names.data());
+  return true;
+}
+
+void CRolePlayScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case WM_SPEECH_LEVEL:
+      if (m_bListening) {
+        m_levelWatch.start();
+        // The engine was silent for a while and is heard again.
+        if (m_bSilent) {
+          m_bSilent = false;
+          m_ctx.SetRoleIndicator(2);
+        }
+      }
+      if (m_bLevelPending) {
+        m_bLevelPending = false;
+        m_ctx.SetRoleIndicator(2);
+      } else if (m_nLevelCounter < LEVEL_MESSAGES_SKIPPED) {
+        ++m_nLevelCounter;
+      } else {
+        m_ctx.Meter(ID_METER)->SetLevel(static_cast<int>(static_cast<intptr_t>(wParam)));
+        m_nLevelCounter = 0;
+      }
+      break;
+    case WM_SPEECH_RESULT:
+      m_ctx.LastRawScore() = static_cast<int>(wParam);
+      Step(STEP_RESULT, 1);
+      break;
+    case WM_SPEECH_NOMATCH:
+      if (m_ctx.RoleListeningStopped()) break;
+      m_ctx.LastRawScore() = 0;
+      Step(STEP_RESULT, 1);
+      break;
+    case WM_TTS_DONE:
+      if (lParam == -1) Step(STEP_SPEECH_DONE, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void CRolePlayScreen::OnLevelSilence() {
+  if (!m_bListening || m_ctx.Screen() != SCREEN_ROLE) return;
+  // Nothing is listening: the indicator goes idle and a late no-match is ignored,
+  // as after a stop. The screen waits for a button.
+  m_bSilent = true;
+  m_ctx.SetRoleIndicator(0);
 }
 
 }  // namespace tv

@@ -1,0 +1,487 @@
+// Role-play on the main window over the fake film player and speech engine: the turns
+// in the film's voice and in the standard voice, the attempts with their one retry and
+// recorded scores, the listening indicator and level meter, the ready sound, the
+// screen's buttons, the caption list and the role choice on entry.
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "board/feedback_sound.h"
+#include "export/caption_list_box.h"
+#include "learning/role_play_screen.h"
+#include "learning/role_select_dlg.h"
+#include "main_dlg_fixture.h"
+#include "mainwnd/movie_screen.h"
+#include "platform/winmsg.h"
+#include "skin/level_meter.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+#include "users/score_file.h"
+
+namespace tv::test {
+namespace {
+
+constexpr int NO_MATCH = -1;  // an attempt the engine did not recognise
+
+// Polls for a modal dialog of type T and runs action on it once it is up.
+template <typename T>
+void WhenModal(std::function<void(T*)> action) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      action(d);
+    }
+  });
+  poll->start();
+}
+
+void ClickHit(CSkinnedDialog* d, int hit) {
+  QTest::mouseClick(d, Qt::LeftButton, {}, d->HitRects()[size_t(hit)].Center());
+}
+
+// A 16 kHz mono WAV of a quiet tone.
+void WriteWav(const std::string& path, double seconds) {
+  const uint32_t n = uint32_t(16000 * seconds);
+  std::string data(size_t(n) * 2, '\0');
+  for (uint32_t i = 0; i < n; ++i) {
+    const int16_t s = int16_t((i / 20) % 2 ? 3000 : -3000);
+    data[2 * i] = char(s & 0xFF);
+    data[2 * i + 1] = char((s >> 8) & 0xFF);
+  }
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string wav = "RIFF" + u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) +
+                    u32(32000) + u16(2) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+  std::ofstream(path, std::ios::binary) << wav;
+}
+
+class RolePlayTest : public MainDlgFixture {
+ protected:
+  void SetUp() override {
+    MainDlgFixture::SetUp();
+    m_sounds.clear();
+  }
+
+  // A window with a learner logged in, a score record for the film and the ready sound
+  // recorded instead of played (with the engine calls made before it).
+  void StartLoggedIn(const DiscSpec& spec = {}) {
+    ASSERT_TRUE(Start(spec));
+    LogIn();
+    // A slot for every caption, so that the record shows which line was scored.
+    ScoreFilm film = ScoreFilmOf(m_dlg->Captions());
+    film.slotCount = m_dlg->Captions().GetCaptionCount();
+    ASSERT_TRUE(m_dlg->Users().PrepareScores(&film));
+    Role().SetSoundPlayer([this](const std::string& path) {
+      m_sounds.push_back({path, m_board->m_calls.size()});
+      return true;
+    });
+  }
+
+  CRolePlayScreen& Role() { return m_dlg->RoleScreen(); }
+  CCaptionListBox* List() { return m_dlg->CaptionList(); }
+
+  // The learner plays these characters; then the screen is entered.
+  void EnterWith(std::vector<int> roles) {
+    LearnerRoles& r = m_dlg->Roles();
+    r.count = int(roles.size());
+    for (size_t i = 0; i < roles.size(); ++i) {
+      r.roles[i] = roles[i];
+      r.names[i] = "Role" + std::to_string(roles[i]);
+    }
+    ASSERT_TRUE(List()->SetRoles(r.count, r.roles.data(), r.names.data()));
+    Press(1002);
+    ASSERT_EQ(Screen(), SCREEN_ROLE);
+    m_board->m_calls.clear();
+  }
+
+  static void Deliver() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  void Tick() { m_dlg->MovieScreen().OnPlaybackTick(); }
+  void Level(int level = -2000) {
+    m_board->PostLevel(level);
+    Deliver();
+  }
+  void Attempt(int raw) {
+    if (raw == NO_MATCH) m_board->PostNoMatch();
+    else m_board->PostResult(unsigned(raw), "said");
+    Deliver();
+  }
+  // Waits while the engine keeps listening (a level every 30 ms).
+  void ListenFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      m_board->PostLevel(-3000);
+      QTest::qWait(30);
+    }
+  }
+  int Indicator() { return m_dlg->Text(1121)->GetState(); }
+  const ScoreRecord& Scores() { return m_dlg->Users().GetScoreRecord(); }
+  std::string LastCall() { return m_board->m_calls.empty() ? "" : m_board->m_calls.back(); }
+  bool Called(const std::string& call) {
+    return std::find(m_board->m_calls.begin(), m_board->m_calls.end(), call) != m_board->m_calls.end();
+  }
+  static std::string Listen(int caption) { return "ActivateStartSentence(" + std::to_string(caption) + ",500,0)"; }
+  static std::string Speak(int caption) { return "TtsPlay(" + CaptionText(1, caption) + ",1)"; }
+
+  struct Sound {
+    std::string path;
+    size_t callsBefore;
+  };
+  std::vector<Sound> m_sounds;
+};
+
+TEST_F(RolePlayTest, AttemptsRetryAndScores) {
+  struct Case {
+    const char* what;
+    int studyLevel;
+    std::vector<int> attempts;  // the last one is recorded
+    int score;
+  };
+  const std::vector<Case> cases = {
+      {"2999 at level 0 uses the retry, then is recorded", 0, {2999, 2999}, 42},
+      {"7070 passes and records 100", 0, {7070}, 100},
+      {"no match after the retry records 0", 0, {NO_MATCH, NO_MATCH}, 0},
+      {"level 1 needs 4000", 1, {3999, 4000}, 57},
+      {"level 2 needs 5000: 4999 uses the retry", 2, {4999, 5000}, 71},
+      {"a level outside 0..2 lets every attempt pass", 3, {140}, 2},
+  };
+  bool waited = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_dlg.reset();
+    SetUp();
+    StartLoggedIn();
+    m_dlg->Users().iStudyLevel = c.studyLevel;
+    EnterWith({0});
+    Press(1014);  // film voice: the film plays into caption 0, a learner line
+    ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    Tick();
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+    ASSERT_EQ(LastCall(), Listen(0));
+    ASSERT_EQ(m_sounds.size(), 1u);
+    EXPECT_EQ(m_sounds[0].path, m_install + "/Sound/ready.wav");
+    EXPECT_EQ(m_sounds[0].callsBefore, m_board->m_calls.size() - 1) << "the sound before listening";
+    EXPECT_EQ(Indicator(), 0) << "nothing heard yet";
+    EXPECT_TRUE(Role().IsLevelPending());
+    Level();
+    EXPECT_EQ(Indicator(), 2);
+    EXPECT_EQ(m_dlg->Meter(1086)->GetState(), 2);
+
+    for (size_t k = 0; k < c.attempts.size(); ++k) {
+      Attempt(c.attempts[k]);
+      if (k + 1 < c.attempts.size()) {
+        EXPECT_EQ(Indicator(), 1) << "get ready again";
+        EXPECT_EQ(Scores().RoleCount, 0);
+        EXPECT_EQ(m_dlg->RetriesLeft(), 0);
+        EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+        EXPECT_EQ(LastCall(), Listen(0)) << "nothing restarted";
+        if (!waited) {
+          ListenFor(1700);
+          EXPECT_EQ(Indicator(), 2) << "speak, 1.5 s later";
+          waited = true;
+        }
+      }
+    }
+    EXPECT_EQ(Scores().RoleCount, 1);
+    EXPECT_EQ(Scores().RoleAverage, c.score);
+    EXPECT_EQ(Scores().RoleDone.at(0), 1);
+    EXPECT_EQ(Indicator(), 0);
+    EXPECT_TRUE(m_dlg->RoleListeningStopped());
+    // In the film's voice the film goes on.
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    EXPECT_TRUE(Called("AllStop(0)"));
+  }
+}
+
+TEST_F(RolePlayTest, StandardVoiceGoesLineByLineAndStopsAfterTheLast) {
+  StartLoggedIn();
+  EnterWith({1});  // captions 1, 3 and 5; 5 is the last
+  Press(1041);
+  EXPECT_TRUE(m_dlg->Button(1041)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(1026)->IsChecked());
+  m_dlg->Controller().GoToCaption(2);
+  m_board->m_calls.clear();
+  Press(1014);
+  EXPECT_EQ(LastCall(), Speak(2));
+  EXPECT_EQ(List()->GetCurSel(), 2);
+  EXPECT_EQ(m_dlg->Text(1085)->GetText(), QString::fromStdString(CaptionText(1, 2)) + "\r\n한");
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+
+  m_board->PostTtsDone();
+  Deliver();
+  EXPECT_EQ(LastCall(), Listen(3));
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 32.0);
+  Level();
+  Attempt(7070);
+  EXPECT_EQ(LastCall(), Speak(4)) << "the next line in the standard voice";
+  EXPECT_EQ(Scores().RoleDone.at(3), 1);
+
+  m_board->PostTtsDone();
+  Deliver();
+  EXPECT_EQ(LastCall(), Listen(5));
+  Level();
+  Attempt(NO_MATCH);
+  EXPECT_EQ(Indicator(), 1);
+  Attempt(NO_MATCH);
+  EXPECT_EQ(Scores().RoleCount, 2);
+  EXPECT_EQ(Scores().RoleAverage, 50);
+  EXPECT_EQ(Scores().RoleDone.at(5), 1);
+  // The end: stopped at the start, the list at its first entry.
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(List()->GetCurSel(), 0);
+  EXPECT_EQ(m_dlg->Slider(1043)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Text(1085)->GetText(), "");
+}
+
+TEST_F(RolePlayTest, FailedSpeechOutputPausesWithTheWarning) {
+  StartLoggedIn();
+  EnterWith({1});
+  Press(1041);
+  m_board->m_result = 0;  // the output cannot be had
+  m_board->m_calls.clear();
+  Press(1014);
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_TRUE(m_boxes.back().text.startsWith(QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.")));
+  EXPECT_EQ(LastCall(), "TtsUnprepare()");
+}
+
+TEST_F(RolePlayTest, NoMatchAfterPauseIsIgnored) {
+  StartLoggedIn();
+  EnterWith({0});
+  Press(1014);
+  Tick();
+  Level();
+  Press(1042);
+  EXPECT_EQ(Indicator(), 0);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  m_board->m_calls.clear();
+  Attempt(NO_MATCH);
+  EXPECT_TRUE(m_board->m_calls.empty());
+  EXPECT_EQ(Scores().RoleCount, 0);
+  EXPECT_EQ(m_dlg->RetriesLeft(), 1);
+}
+
+TEST_F(RolePlayTest, VoiceButtons) {
+  StartLoggedIn();
+  EnterWith({1});
+  Press(1014);
+  Tick();  // caption 0 is not the learner's: the film plays on
+  ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  m_board->m_calls.clear();
+  Press(1026);  // already down
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_TRUE(m_board->m_calls.empty());
+  EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
+  Press(1041);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  EXPECT_EQ(m_board->m_calls, std::vector<std::string>{"AllStop(0)"});
+  EXPECT_TRUE(m_dlg->Button(1041)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(1026)->IsChecked());
+  m_board->m_calls.clear();
+  Press(1041);
+  EXPECT_TRUE(m_board->m_calls.empty());
+  Press(1026);
+  EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(1041)->IsChecked());
+}
+
+TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
+  StartLoggedIn();
+  EnterWith({0});
+  Press(1014);
+  Tick();
+  CLevelMeter* meter = m_dlg->Meter(1086);
+  // The first level starts the indicator; then the meter takes every sixth.
+  for (int k = 1; k <= 13; ++k) {
+    Level(-7000 + 100 * k);
+    if (k == 1) {
+      EXPECT_EQ(Indicator(), 2);
+    }
+    const int shown = k >= 13 ? 13 : k >= 7 ? 7 : 0;
+    EXPECT_EQ(meter->GetLevel(), shown ? -7000 + 100 * shown + CLevelMeter::LEVEL_OFFSET : 0) << k;
+  }
+  // No level for a while: nothing listens any more, and a late no-match is ignored.
+  QTest::qWait(CRolePlayScreen::LEVEL_SILENCE_MS + 200);
+  EXPECT_EQ(Indicator(), 0);
+  EXPECT_TRUE(m_dlg->RoleListeningStopped());
+  Attempt(NO_MATCH);
+  EXPECT_EQ(m_dlg->RetriesLeft(), 1);
+  // Heard again: speak.
+  Level();
+  EXPECT_EQ(Indicator(), 2);
+
+  // A retry after which the engine stays silent ends idle, not at "speak".
+  Attempt(100);
+  EXPECT_EQ(Indicator(), 1);
+  QTest::qWait(1700);
+  EXPECT_EQ(Indicator(), 0);
+  EXPECT_FALSE(m_dlg->IsTimerActive(TIMER_INDICATOR));
+  EXPECT_EQ(Scores().RoleCount, 0);
+  // The learner's button still works.
+  Press(1014);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+}
+
+TEST_F(RolePlayTest, ReadySoundPlaysToItsEndWhileTheWindowWorks) {
+  StartLoggedIn();
+  std::filesystem::create_directories(m_install + "/Sound");
+  WriteWav(m_install + "/Sound/ready.wav", 0.5);
+  const std::string out = *m_dir / "out.wav";
+  ::setenv("TALVENOR_SPEECH_OUTPUT", ("file:" + out).c_str(), 1);
+  ::setenv("TALVENOR_SPEECH_REALTIME", "1", 1);
+  Role().SetSoundPlayer([](const std::string& path) { return PlaySoundToEnd(path); });
+  EnterWith({0, 1});
+
+  struct Case {
+    const char* what;
+    bool pause;  // pressed while the sound plays
+  };
+  for (const Case& c : {Case{"the sound, then listening", false}, Case{"a pause meanwhile wins", true}}) {
+    SCOPED_TRACE(c.what);
+    m_board->m_calls.clear();
+    size_t callsWhileSounding = SIZE_MAX;
+    QTimer::singleShot(150, [&] {
+      callsWhileSounding = m_board->m_calls.size();
+      if (c.pause) PostWinMessage(m_dlg.get(), WM_COMMAND, 1042, 0);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Press(1014);
+    Tick();
+    const qint64 took = clock.elapsed();
+    ASSERT_NE(callsWhileSounding, SIZE_MAX) << "the window's timers ran during the sound";
+    EXPECT_FALSE(std::count(m_board->m_calls.begin(), m_board->m_calls.begin() + long(callsWhileSounding),
+                            Listen(m_dlg->Controller().GetCurrent())));
+    EXPECT_GE(took, 450) << "played to its end";
+    EXPECT_TRUE(std::filesystem::exists(out));
+    if (c.pause) {
+      EXPECT_FALSE(Called(Listen(1))) << "no listening after the pause";
+      EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+      EXPECT_EQ(Indicator(), 0);
+      EXPECT_FALSE(Role().IsLevelPending());
+    } else {
+      EXPECT_EQ(LastCall(), Listen(0));
+      Level();
+      Attempt(7000);
+      EXPECT_EQ(Scores().RoleCount, 1);
+      m_player.Advance(10);  // on into caption 1
+    }
+  }
+  ::unsetenv("TALVENOR_SPEECH_OUTPUT");
+  ::unsetenv("TALVENOR_SPEECH_REALTIME");
+}
+
+TEST_F(RolePlayTest, RoleDialogOnEntry) {
+  StartLoggedIn();
+  // Cancelled: the main menu stays, no roles.
+  WhenModal<CRoleSelectDlg>([](CRoleSelectDlg* d) {
+    EXPECT_EQ(d->ListBox()->count(), 2);
+    ClickHit(d, CRoleSelectDlg::HIT_CANCEL);
+  });
+  Press(1002);
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_EQ(m_dlg->Roles().count, 0);
+  EXPECT_EQ(List()->GetRoleCount(), 0);
+
+  // Chosen: the screen is entered with the learner's character marked in the list.
+  WhenModal<CRoleSelectDlg>([](CRoleSelectDlg* d) {
+    d->ListBox()->item(1)->setSelected(true);
+    ClickHit(d, CRoleSelectDlg::HIT_OK);
+  });
+  Press(1002);
+  EXPECT_EQ(Screen(), SCREEN_ROLE);
+  ASSERT_EQ(m_dlg->Roles().count, 1);
+  EXPECT_EQ(m_dlg->Roles().roles[0], m_dlg->Captions().GetRolePlayRole(1));
+  EXPECT_EQ(m_dlg->Roles().names[0], "Role1");
+  EXPECT_EQ(List()->GetRoleCount(), 1);
+  EXPECT_EQ(List()->GetRoleSlot(1), 0);
+  EXPECT_EQ(List()->GetRoleSlot(0), -1);
+
+  // The button opens it again; a cancel keeps the roles.
+  WhenModal<CRoleSelectDlg>([](CRoleSelectDlg* d) { ClickHit(d, CRoleSelectDlg::HIT_CANCEL); });
+  Press(1063);
+  EXPECT_EQ(Screen(), SCREEN_ROLE);
+  EXPECT_EQ(m_dlg->Roles().count, 1);
+  EXPECT_EQ(List()->GetRoleSlot(1), 0);
+}
+
+TEST_F(RolePlayTest, ListDoubleClickPlaysFromThatCaption) {
+  StartLoggedIn();
+  EnterWith({1});
+  m_dlg->show();
+  ASSERT_TRUE(List()->SelectCaption(3));
+  QCoreApplication::processEvents();
+  const QPoint p = List()->visualRect(List()->model()->index(3, 0)).center();
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, p);
+  QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, p);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 32.0);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  Tick();
+  EXPECT_EQ(LastCall(), Listen(3));
+}
+
+TEST_F(RolePlayTest, LeavingAndComingBackKeepsTheCaption) {
+  StartLoggedIn();
+  EnterWith({0});
+  m_dlg->Controller().GoToCaption(4);
+  Press(1042);
+  EXPECT_EQ(List()->GetCurSel(), 4);
+  Press(1021);
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_EQ(m_dlg->Users().iRoleIndex, 4);
+  m_player.MoveTo(0);
+  List()->SelectCaption(0);
+  Press(1002);
+  EXPECT_EQ(Screen(), SCREEN_ROLE);
+  EXPECT_EQ(List()->GetCurSel(), 4);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 42.0);
+}
+
+TEST_F(RolePlayTest, StopAndLanguageButtons) {
+  StartLoggedIn();
+  EnterWith({0});
+  m_dlg->Controller().GoToCaption(1);
+  m_dlg->Slider(1043)->SetRange(0, 5);
+  Press(1042);
+  EXPECT_EQ(m_dlg->Slider(1043)->GetMax(), 200) << "each command sets the film's range";
+  const QString en = QString::fromStdString(CaptionText(1, 1));
+  struct Case {
+    int button;
+    bool english, korean;
+    QString display;
+  };
+  for (const Case& c : std::vector<Case>{{1088, true, false, en},
+                                         {1089, false, false, ""},
+                                         {1088, false, true, QStringLiteral("한")},
+                                         {1089, true, true, en + "\r\n한"}}) {
+    Press(c.button);
+    EXPECT_EQ(List()->IsLanguageShown(0), c.english) << c.button;
+    EXPECT_EQ(List()->IsLanguageShown(1), c.korean) << c.button;
+    EXPECT_EQ(m_dlg->Text(1085)->GetText(), c.display) << c.button;
+  }
+  Press(1014);
+  m_player.Advance(3);
+  Press(1015);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(List()->GetCurSel(), 0);
+  EXPECT_EQ(m_dlg->Slider(1043)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Text(1085)->GetText(), "");
+  EXPECT_EQ(Indicator(), 0);
+}
+
+}  // namespace
+}  // namespace tv::test
