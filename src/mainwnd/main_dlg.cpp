@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <future>
+
 #include "app/app_paths.h"
 #include "audio/audio_objects.h"
 #include "board/board_engine.h"
@@ -80,8 +82,12 @@ CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
   m_skin.SetScreenCodeSource(&g_nScreen);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
-  CreateControls();
   m_pMainMenu = std::make_unique<CMainMenu>(*this);
+  // The speech models take the longest to load: they load on a thread of their own
+  // while the controls and the skin are made; the initialisation waits for them where
+  // the engine's turn comes, so its failure still comes first.
+  m_engineStart = std::async(std::launch::async, [this] { return m_pMainMenu->StartSpeechEngine(0); });
+  CreateControls();
   m_pMovie = std::make_unique<CMovieScreen>(*this);
   m_pRole = std::make_unique<CRolePlayScreen>(*this);
   m_pPron = std::make_unique<CPronunciationScreen>(*this);
@@ -94,6 +100,7 @@ CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
 }
 
 CMainDlg::~CMainDlg() {
+  if (m_engineStart.valid()) m_engineStart.wait();
   qApp->removeEventFilter(this);
   SetMessageBoxObserver(nullptr);
   OnFinished();
@@ -364,11 +371,14 @@ bool CMainDlg::OnInitDialog() {
     EndDialog(0);
     return false;
   };
-  if (!m_pMainMenu->InitSpeechEngine(0)) return fail();
   const std::string skinFolder = ResolvePath(theAppPaths.GetSkinPath());
   const bool skinLoaded = m_skin.LoadSkin(
       skinFolder, [this](int id) { return Control(id); },
       [this](int id) { return dynamic_cast<CSkinStatic*>(Control(id)); }, m_scoreUp, m_scoreDown);
+  if (!m_engineStart.get()) {
+    m_pMainMenu->ShowSpeechEngineFailure();
+    return fail();
+  }
   // The learner would otherwise see the player vanish without a word.
   const QString skinMessage = QStringLiteral("스킨 파일을 읽을 수 없습니다.\r\n%1\r\n\r\nTalvenor를 다시 설치하십시요.")
                                   .arg(QString::fromStdString(skinFolder));

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -239,6 +240,7 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   int m_nResult = 0;
   QSize m_screenSize;
   std::optional<QPoint> m_windowPlace;
+  std::future<bool> m_engineStart;
 };
 
 }  // namespace tv

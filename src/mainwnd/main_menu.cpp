@@ -95,17 +95,22 @@ void CMainMenu::SwitchUser() {
   m_dlg.Text(1051)->SetText(QString());
 }
 
-bool CMainMenu::InitSpeechEngine(int part) {
+bool CMainMenu::StartSpeechEngine(int part) {
   const std::string grammar = ResolvePath(theAppPaths.GetGrammarPath(part));
   const std::string asr = ResolvePath(theAppPaths.GetAsrPcmPath());
   const std::string tts = ResolvePath(theAppPaths.GetTtsPcmPath());
   if (!asr.empty()) ::unlink(asr.c_str());
-  if (!m_dlg.m_pBoard->Initialize(&m_dlg, grammar.c_str(), asr.c_str(), tts.c_str())) {
-    ShowMessageBox(&m_dlg, QStringLiteral("Speaker or Microphone Module Not Found"),
-                   QStringLiteral("Talvenor_Ani"));
-    return false;
-  }
-  return true;
+  return m_dlg.m_pBoard->Initialize(&m_dlg, grammar.c_str(), asr.c_str(), tts.c_str()) != 0;
+}
+
+void CMainMenu::ShowSpeechEngineFailure() {
+  ShowMessageBox(&m_dlg, QStringLiteral("Speaker or Microphone Module Not Found"), QStringLiteral("Talvenor_Ani"));
+}
+
+bool CMainMenu::InitSpeechEngine(int part) {
+  if (StartSpeechEngine(part)) return true;
+  ShowSpeechEngineFailure();
+  return false;
 }
 
 bool CMainMenu::DetectTitle() {

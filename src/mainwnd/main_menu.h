@@ -19,6 +19,10 @@ class CMainMenu {
 
   bool OnMainMenuCommand(int id);
   bool InitSpeechEngine(int part);
+  // The engine's part of it, without the message: safe off the window's thread while
+  // nothing else uses the engine.
+  bool StartSpeechEngine(int part);
+  void ShowSpeechEngineFailure();
   bool DetectTitle();
   bool LoadTitle(int part);
   bool SwitchPart();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <future>
 
 #include "platform/winmsg.h"
 #include "skin/skin_controls.h"
@@ -54,15 +55,25 @@ std::string CSkin::GetScreenFolder(int code) {
 
 bool CSkin::LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
                        const std::vector<SkinBinding>& controls) {
+  return LoadScreen(code, skinFolder, placedWindows, controls, true);
+}
+
+void CSkin::LoadPictures(SkinScreen& screen, const std::string& skinFolder) {
+  const std::string folder = JoinPath(skinFolder, GetScreenFolder(screen.code));
+  screen.main.Load(JoinPath(folder, "main.bmp"));
+  screen.over.Load(JoinPath(folder, "over.bmp"));
+  screen.down.Load(JoinPath(folder, "down.bmp"));
+}
+
+bool CSkin::LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
+                       const std::vector<SkinBinding>& controls, bool loadPictures) {
   SkinScreen* screen = GetScreen(code);
   if (!screen) return false;
   screen->loaded = false;
   screen->PlacedWindows.clear();
   screen->Controls.clear();
   const std::string folder = JoinPath(skinFolder, GetScreenFolder(code));
-  screen->main.Load(JoinPath(folder, "main.bmp"));
-  screen->over.Load(JoinPath(folder, "over.bmp"));
-  screen->down.Load(JoinPath(folder, "down.bmp"));
+  if (loadPictures) LoadPictures(*screen, skinFolder);
 
   std::vector<SkinRect> rects;
   if (!ReadButtonIni(JoinPath(folder, "button.ini"), 1 + placedWindows.size() + controls.size(), rects))
@@ -94,6 +105,14 @@ bool CSkin::LoadScreen(int code, const std::string& skinFolder, const std::vecto
 
 bool CSkin::LoadScreens(const std::string& skinFolder, const std::function<QWidget*(int)>& placedWindow,
                         const std::function<CSkinStatic*(int)>& control) {
+  // Decoding the pictures is most of the skin's load, and the screens' pictures are
+  // independent files: decode them side by side before the screens are bound.
+  {
+    std::vector<std::future<void>> decoding;
+    for (SkinScreen& screen : m_screens)
+      decoding.push_back(std::async(std::launch::async, [this, &screen, &skinFolder] { LoadPictures(screen, skinFolder); }));
+    for (auto& d : decoding) d.wait();
+  }
   for (const SkinScreenEntry& e : SkinScreenTable()) {
     std::vector<QWidget*> windows;
     for (int id : e.placedWindows) {
@@ -107,7 +126,7 @@ bool CSkin::LoadScreens(const std::string& skinFolder, const std::function<QWidg
       if (!s) return false;
       bindings.push_back({s, c.boundId});
     }
-    if (!LoadScreen(e.code, skinFolder, windows, bindings)) return false;
+    if (!LoadScreen(e.code, skinFolder, windows, bindings, false)) return false;
   }
   return true;
 }

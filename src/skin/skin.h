@@ -89,6 +89,10 @@ class CSkin {
   static std::string JoinPath(const std::string& folder, const std::string& name);
 
  private:
+  bool LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
+                  const std::vector<SkinBinding>& controls, bool loadPictures);
+  void LoadPictures(SkinScreen& screen, const std::string& skinFolder);
+
   QWidget* m_pOwner = nullptr;
   std::array<SkinScreen, 8> m_screens;
   int m_nOwnScreenCode = 0;
