@@ -210,7 +210,12 @@ class Run:
         self.alive()
         if any(g[2:] == (login_w, login_h) for g in self.visible_windows().values()):
             raise StepFailed("the login dialog is still open 5 s after log-in was clicked")
+        # The list is written once the dialog has closed; a loaded disk may take a while.
+        deadline = time.monotonic() + 10
         names = read_user_list(self.inst.install / "user/userlist.lst")
+        while names != {0: LEARNER.encode()} and time.monotonic() < deadline:
+            time.sleep(0.1)
+            names = read_user_list(self.inst.install / "user/userlist.lst")
         if names != {0: LEARNER.encode()}:
             raise StepFailed(f"user/userlist.lst holds {names}, not slot 0 {LEARNER!r}")
 
