@@ -292,7 +292,9 @@ void CMovieScreen::ShowCaption(int index) {
   const QString en = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 0));
   const QString ko = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 1));
   QString text;
-  if (english && korean) text = en + QStringLiteral("\r\n") + ko;
+  // The control bar's text line has room for one line only.
+  const QString separator = g_nScreen == SCREEN_MOVIEFS2 ? QStringLiteral("  ") : QStringLiteral("\r\n");
+  if (english && korean) text = en + separator + ko;
   else if (english) text = en;
   else if (korean) text = ko;
   m_dlg.Text(textId)->SetText(text);

@@ -99,6 +99,12 @@ void CSkinStatic::ApplyRect() {
 
 void CSkinStatic::PaintFace(QPainter& p, const CDib* picture) const {
   if (!picture) return;
+  // Where the rectangle reaches past the picture (a full-screen control on a screen
+  // larger than the skin's pictures) it is black, not whatever was drawn there before.
+  const QSize size = picture->GetSize();
+  if (m_rect.left < 0 || m_rect.top < 0 || m_rect.left + RectWidth() > size.width() ||
+      m_rect.top + RectHeight() > size.height())
+    p.fillRect(QRect(0, 0, RectWidth(), RectHeight()), Qt::black);
   picture->DrawPart(p, m_rect.left, m_rect.top, RectWidth(), RectHeight());
 }
 

@@ -66,7 +66,7 @@ TEST_F(MovieScreenTest, KoreanToggleIsSharedWithTheControlBarNotWithRolePlay) {
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS2));
   Press(1148);  // back on from the control bar
   EXPECT_FALSE(m_dlg->Button(1081)->IsChecked());
-  EXPECT_EQ(m_dlg->Text(1136)->GetText(), En(0) + "\r\n한");
+  EXPECT_EQ(m_dlg->Text(1136)->GetText(), En(0) + "  한");  // one line on the bar
 }
 
 TEST_F(MovieScreenTest, TickShowsCaptionsAndTimeOnEveryFilmScreen) {
@@ -77,7 +77,7 @@ TEST_F(MovieScreenTest, TickShowsCaptionsAndTimeOnEveryFilmScreen) {
     Tick();
     const int cur = m_dlg->Controller().GetCurrent();
     const int text = screen == SCREEN_MOVIE ? 1019 : screen == SCREEN_MOVIEFS ? 1102 : 1136;
-    EXPECT_EQ(m_dlg->Text(text)->GetText(), En(cur) + "\r\n한") << screen;
+    EXPECT_EQ(m_dlg->Text(text)->GetText(), En(cur) + (screen == SCREEN_MOVIEFS2 ? "  한" : "\r\n한")) << screen;
     if (screen == SCREEN_MOVIEFS) continue;  // the caption line has no time
     const int s = int(m_player.GetCurrentPosition());
     EXPECT_EQ(m_dlg->Slider(1150)->GetPos(), s) << screen;

@@ -420,3 +420,16 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// A control reaching past its pictures (the full-screen caption line on a display larger
+// than the skin) shows its picture where there is one and black beyond, never what was
+// drawn there before.
+TEST_F(ControlFixture, BeyondThePictureIsBlack) {
+  m_window->setGeometry(0, 0, 400, 240);
+  auto* t = Add<tv::CSkinText>({200, 150, 400, 240}, 1102);
+  Deliver();
+  const QImage img = m_window->grab(t->geometry()).toImage();
+  EXPECT_EQ(FaceAt(img, t, QPoint(10, 10)), MAIN);   // (210, 160) lies on the picture
+  EXPECT_EQ(Rgb(img, 150, 20), 0u);                   // (350, 170): right of it
+  EXPECT_EQ(Rgb(img, 10, 70), 0u);                    // (210, 220): below it
+}
