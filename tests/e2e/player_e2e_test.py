@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """One run of the installed player on the demo disc under a private Xvfb, driven by real
 pointer clicks and keys (xdotool) at the skin's own rectangles: the main menu painted,
-a new learner logged in, the film screen entered, Enter and Escape pressed, home, close
-and Yes. Checks the trace, the message-box log, the exit status and the learner's files.
+a new learner logged in, the film screen entered, Enter and Escape pressed, the film
+played with its first caption in step, the Korean caption turned off, full screen, the
+control bar and back, home, close and Yes. Checks the trace, the message-box log, the exit status and the learner's files.
 
 usage: player_e2e_test.py --build BUILD_DIR --source SOURCE_DIR --work WORK_DIR [--cmake CMAKE]
 
@@ -145,9 +146,11 @@ class Run:
         movie_rects = self.inst.skin_rects("movie")
         # Rectangles: the window, the placed windows, then the controls in table order.
         main_ids = [1075, 1011, 1012, 1010, 1001, 1002, 1003, 1004, 1013, 1074, 1076, 1103, 1104, 1153, 1154]
-        movie_ids = [1009]  # the first control, after the window and the film area
+        movie_ids = [1009, 1077, 1055, 1056, 1057, 1058, 1030, 1019, 1054, 1005, 1006, 1007, 1079,
+                     1016, 1017, 1020, 1053, 1080, 1081, 1082]
         button = {i: main_rects[1 + k] for k, i in enumerate(main_ids)}
-        home = movie_rects[2 + movie_ids.index(1009)]
+        movie = {i: movie_rects[2 + k] for k, i in enumerate(movie_ids)}
+        home = movie[1009]
         win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
         login_w, login_h, _ = self.inst.picture("other/login.bmp")
         main_picture = self.inst.picture("main/main.bmp")
@@ -236,6 +239,39 @@ class Run:
         switches = [e for e in self.trace.events()[before:] if e.get("event") == "screen"]
         self.soft(not switches, f"Enter or Escape switched the screen: {switches}")
 
+        self.begin("play: the first caption in step with the film")
+        self.click(origin, movie[1005], "play (1005)")
+        play = self.expect_trace(lambda e: e.get("event") == "command" and e.get("id") == 1005, "play command")
+        first = self.expect_trace(lambda e: e.get("event") == "caption" and e.get("index") == 0, "first caption", 8)
+        want = film["captions"][0]["texts"][0] + "\r\n" + film["captions"][0]["texts"][1]
+        self.soft(first.get("text") == want, f"first caption text {first.get('text')!r}, want {want!r}")
+        # The film starts at 0 when play is pressed; the caption is due at its start time
+        # and shown within one 300 ms tick of it (plus the film's own start-up).
+        lag = first["ms"] - play["ms"] - film["captions"][0]["start"] * 1000
+        print(f"  first caption {lag:.0f} ms after its start time")
+        self.soft(-50 <= lag <= 300 + 200, f"first caption shown {lag:.0f} ms after its start time")
+
+        self.begin("Korean caption off")
+        self.click(origin, movie[1081], "Korean caption (1081)")
+        shown = self.expect_trace(lambda e: e.get("event") == "caption" and e["ms"] > first["ms"]
+                                  and e.get("screen") == 20, "caption after the toggle")
+        self.soft("\r\n" not in shown.get("text", "") and shown.get("text", "").isascii(),
+                  f"with Korean off the caption is {shown.get('text')!r}")
+
+        self.begin("full screen, control bar, back")
+        self.click(origin, movie[1055], "full screen (1055)")
+        self.expect_trace(lambda e: h.is_screen(e, 20, 70), "switch 20 -> 70")
+        time.sleep(0.5)
+        width, height = self.screen_size()
+        print(f"  pointer to the bottom band at (200, {height - 5})")
+        self.x("mousemove", "--sync", 200, height - 5)
+        self.x("mousemove_relative", "--sync", 0, 1)
+        self.expect_trace(lambda e: h.is_screen(e, 70, 80), "switch 70 -> 80")
+        time.sleep(0.3)
+        self.key("Escape")
+        self.expect_trace(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20")
+        time.sleep(0.5)
+
         self.begin("home")
         self.click(origin, home, "home (1009)")
         self.expect_trace(lambda e: h.is_screen(e, 20, 10), "switch 20 -> 10")
@@ -255,7 +291,9 @@ class Run:
         self.begin("the trace of the whole run")
         seen = [summary(e) for e in self.trace.events() if e.get("event") in ("screen", "command", "msgbox")]
         expected = [("screen", 0, 10), ("command", 10, 1076), ("command", 10, 1001), ("screen", 10, 20),
-                    ("command", 20, 1), ("command", 20, 2), ("command", 20, 1009), ("screen", 20, 10),
+                    ("command", 20, 1), ("command", 20, 2), ("command", 20, 1005), ("command", 20, 1081),
+                    ("command", 20, 1055), ("screen", 20, 70), ("screen", 70, 80), ("command", 80, 2),
+                    ("screen", 80, 20), ("command", 20, 1009), ("screen", 20, 10),
                     ("command", 10, 1010), ("msgbox", "Talvenor", EXIT_QUESTION, "Yes")]
         self.soft(seen == expected, "trace events differ:\n    want " + "\n         ".join(map(str, expected))
                   + "\n    got  " + "\n         ".join(map(str, seen)))
