@@ -337,20 +337,26 @@ TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
 
 TEST_F(RolePlayTest, ReadySoundPlaysToItsEndWhileTheWindowWorks) {
   StartLoggedIn();
-  std::filesystem::create_directories(m_install + "/Sound");
-  WriteWav(m_install + "/Sound/ready.wav", 0.5);
   const std::string out = *m_dir / "out.wav";
   ::setenv("TALVENOR_SPEECH_OUTPUT", ("file:" + out).c_str(), 1);
   ::setenv("TALVENOR_SPEECH_REALTIME", "1", 1);
   Role().SetSoundPlayer([](const std::string& path) { return PlaySoundToEnd(path); });
-  EnterWith({0, 1});
+  EnterWith({0, 1, 2});  // every caption is a learner line
 
   struct Case {
     const char* what;
+    bool sound;  // ready.wav is installed
     bool pause;  // pressed while the sound plays
   };
-  for (const Case& c : {Case{"the sound, then listening", false}, Case{"a pause meanwhile wins", true}}) {
+  const Case cases[] = {{"without ready.wav listening begins at once", false, false},
+                        {"the sound, then listening", true, false},
+                        {"a pause meanwhile wins", true, true}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.sound) {
+      std::filesystem::create_directories(m_install + "/Sound");
+      WriteWav(m_install + "/Sound/ready.wav", 0.5);
+    }
     m_board->m_calls.clear();
     size_t callsWhileSounding = SIZE_MAX;
     QTimer::singleShot(150, [&] {
@@ -362,24 +368,31 @@ TEST_F(RolePlayTest, ReadySoundPlaysToItsEndWhileTheWindowWorks) {
     Press(1014);
     Tick();
     const qint64 took = clock.elapsed();
-    ASSERT_NE(callsWhileSounding, SIZE_MAX) << "the window's timers ran during the sound";
-    EXPECT_FALSE(std::count(m_board->m_calls.begin(), m_board->m_calls.begin() + long(callsWhileSounding),
-                            Listen(m_dlg->Controller().GetCurrent())));
-    EXPECT_GE(took, 450) << "played to its end";
-    EXPECT_TRUE(std::filesystem::exists(out));
+    const int line = m_dlg->Controller().GetCurrent();
+    if (!c.sound) {
+      EXPECT_LT(took, 150);
+      EXPECT_EQ(LastCall(), Listen(line));
+      QTest::qWait(200);  // the timer of this case
+    } else {
+      ASSERT_NE(callsWhileSounding, SIZE_MAX) << "the window's timers ran during the sound";
+      EXPECT_FALSE(std::count(m_board->m_calls.begin(), m_board->m_calls.begin() + long(callsWhileSounding),
+                              Listen(line)));
+      EXPECT_GE(took, 450) << "played to its end";
+      EXPECT_TRUE(std::filesystem::exists(out));
+    }
     if (c.pause) {
-      EXPECT_FALSE(Called(Listen(1))) << "no listening after the pause";
+      EXPECT_FALSE(Called(Listen(line))) << "no listening after the pause";
       EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
       EXPECT_EQ(Indicator(), 0);
       EXPECT_FALSE(Role().IsLevelPending());
     } else {
-      EXPECT_EQ(LastCall(), Listen(0));
+      EXPECT_EQ(LastCall(), Listen(line));
       Level();
       Attempt(7000);
-      EXPECT_EQ(Scores().RoleCount, 1);
-      m_player.Advance(10);  // on into caption 1
+      m_player.Advance(10);  // on into the next caption
     }
   }
+  EXPECT_EQ(Scores().RoleCount, 2);
   ::unsetenv("TALVENOR_SPEECH_OUTPUT");
   ::unsetenv("TALVENOR_SPEECH_REALTIME");
 }

@@ -128,17 +128,23 @@ class RoleSelectTest : public ::testing::Test {
 };
 
 TEST_F(RoleSelectTest, TenCharactersAtMostMostLinesFirst) {
-  auto film = FilmWith(14);
-  QStringList shown;
-  const int r = Run(*film, [&](CRoleSelectDlg* d) {
-    shown = Entries(d);
-    Click(d, CRoleSelectDlg::HIT_CANCEL);
-  });
-  EXPECT_EQ(r, tv::IDCANCEL);
-  QStringList want;
-  for (int i = 0; i < 10; ++i) want << QString("Char%1").arg(i);
-  EXPECT_EQ(shown, want);
-  EXPECT_EQ(m_result.count, 0);
+  struct Case {
+    int characters, shown;
+  };
+  for (const Case& c : {Case{14, 10}, Case{3, 3}, Case{0, 0}}) {
+    SCOPED_TRACE(c.characters);
+    auto film = FilmWith(c.characters);
+    QStringList shown;
+    const int r = Run(*film, [&](CRoleSelectDlg* d) {
+      shown = Entries(d);
+      Click(d, CRoleSelectDlg::HIT_CANCEL);
+    });
+    EXPECT_EQ(r, tv::IDCANCEL);
+    QStringList want;
+    for (int i = 0; i < c.shown; ++i) want << QString("Char%1").arg(i);
+    EXPECT_EQ(shown, want);
+    EXPECT_EQ(m_result.count, 0);
+  }
 }
 
 TEST_F(RoleSelectTest, ChoosingNeedsOneCharacterAndKeepsListOrder) {
