@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include "app/app_paths.h"
+#include "audio/audio_objects.h"
 #include "base/qt_text.h"
 #include "dialogs/login_command.h"
+#include "dialogs/settings_command.h"
 #include "export/caption_list_box.h"
+#include "export/print_command.h"
 #include "learning/dict_screen.h"
-#include "learning/graphs.h"
 #include "learning/pron_screen.h"
 #include "learning/role_play_screen.h"
 #include "learning/score_screen.h"
+#include "learning/study_choice.h"
 #include "mainwnd/main_controls.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/movie_screen.h"
@@ -59,7 +62,9 @@ bool CMainMenu::OnMainMenuCommand(int id) {
     case 1012: m_dlg.Minimise(); break;
     case 1074: OnSettings(); break;
     case 1076: SwitchUser(); break;
-    case 1103: break;  // caption printing comes with the print dialog
+    case 1103:
+      RunPrintCommand(&m_dlg, m_dlg.m_captions, theAppPaths.GetAniSkinPath(), theAppPaths.GetProgramPath());
+      break;
     case 1104: OpenSiteLink(); break;
     case 1153:
     case 1154:
@@ -77,7 +82,9 @@ bool CMainMenu::OnMainMenuCommand(int id) {
 }
 
 void CMainMenu::OnSettings() {
-  // The settings dialog is not part of the player yet; the button opens nothing.
+  CMicrophoneMixer& mixer = m_dlg.m_services.mixer ? *m_dlg.m_services.mixer : TheMicrophoneMixer();
+  if (RunSettingsCommand(&m_dlg, mixer, theAppPaths.GetAniSkinPath(), m_dlg.m_users) == 1)
+    m_dlg.m_pDict->m_bPrepared = false;  // the next sentence gets the new level's blanks
 }
 
 void CMainMenu::SwitchUser() {
@@ -88,9 +95,7 @@ void CMainMenu::SwitchUser() {
   for (int id : USER_NAME_TEXTS) m_dlg.Text(id)->SetText(name);
   if (!users.HasCurrentUser()) return;
   // Both study lists back to every caption.
-  for (int box : {1090, 1091}) m_dlg.Combo(box)->setCurrentIndex(0);
-  m_dlg.m_pronList.Build(CStudyList::KIND_ALL, 0);
-  m_dlg.m_dictList.Build(CStudyList::KIND_ALL, 0);
+  ResetStudyChoices(m_dlg);
   m_dlg.Text(1044)->SetText(QString());
   m_dlg.Text(1051)->SetText(QString());
 }
