@@ -277,7 +277,7 @@ bool CMainDlg::SetupControls() {
   Combo(1123)->setEnabled(false);
 
   CCaptionListBox* list = CaptionList();
-  list->Setup(this, 126, QColor(), QColor());
+  list->Setup(this, 126, QColor(255, 236, 191), QColor(255, 255, 255));
   LogFont label;
   label.lfHeight = -13;
   label.lfWeight = 700;
