@@ -303,5 +303,37 @@ TEST_F(PrintCommand, HelperOutcomesAndARefusedRestore) {
   std::filesystem::remove(lock);
 }
 
+// Shown for real, the worker's box has no owner and is not modal: another window stays
+// usable while it is up, and the box is logged when it is answered.
+TEST_F(PrintCommand, TheWorkersBoxBlocksNoWindow) {
+  SetMessageBoxHandler(nullptr);
+  const std::string log = m_helperDir / "boxes.jsonl";
+  setenv("TALVENOR_MSGBOX_LOG", log.c_str(), 1);
+  QWidget window;
+  window.show();
+  CPrintJob().Start(m_install / "cap.htm");  // no PageSetup key: the job fails at once
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(tv_test::WaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    return box != nullptr;
+  }, 10000));
+  EXPECT_EQ(box->text(), PRINT_FAILED_KEY);
+  EXPECT_EQ(box->windowTitle(), "Talvenor");
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_EQ(box->parentWidget(), nullptr);
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(QApplication::modalWindow());
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_TRUE(tv_test::ReadAll(log).empty()) << "logged once answered";
+  QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  ASSERT_TRUE(tv_test::WaitFor([&] { return !tv_test::ReadAll(log).empty(); }, 5000));
+  const std::string line = tv_test::ReadAll(log);
+  EXPECT_NE(line.find("\"answer\":\"OK\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"caption\":\"Talvenor\""), std::string::npos) << line;
+  unsetenv("TALVENOR_MSGBOX_LOG");
+}
+
 }  // namespace
 }  // namespace tv
