@@ -1,10 +1,23 @@
 #include "learning/dict_screen.h"
 
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
+#include "app/app_paths.h"
 #include "base/qt_text.h"
+#include "board/feedback_sound.h"
+#include "captions/caption_data.h"
+#include "learning/study_choice.h"
 #include "learning/study_list.h"
 #include "mainwnd/main_context.h"
+#include "platform/drives.h"
+#include "playback/media_player.h"
 #include "playback/playback_controller.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -13,22 +26,269 @@
 
 namespace tv {
 
+namespace {
+
+constexpr int TRANSLATION_TEXT = 1040;
+constexpr int SCORE_TEXT = 1051;
+constexpr int AVERAGE_TEXT = 1052;
+constexpr int SEEK_SLIDER = 1050;
+constexpr int PRACTICE_BOX = 1123;
+
+const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을 계속 합니다.");
+
+// Arial at 250 twips (12.5 points): black, or bold blue for a right blank and bold
+// red for a wrong one.
+QTextCharFormat WordFormat(CDictationSentence::Mark mark) {
+  QTextCharFormat f;
+  f.setFontFamilies({QStringLiteral("Arial")});
+  f.setFontPointSize(12.5);
+  f.setFontWeight(mark == CDictationSentence::Mark::Normal ? QFont::Normal : QFont::Bold);
+  switch (mark) {
+    case CDictationSentence::Mark::Normal: f.setForeground(QColor(0, 0, 0)); break;
+    case CDictationSentence::Mark::Right: f.setForeground(QColor(0, 0, 255)); break;
+    case CDictationSentence::Mark::Wrong: f.setForeground(QColor(255, 0, 0)); break;
+  }
+  return f;
+}
+
+// The view shows no selection after it is drawn.
+void HideSelection(QTextEdit* view) {
+  QTextCursor c(view->document());
+  c.movePosition(QTextCursor::Start);
+  view->setTextCursor(c);
+}
+
+}  // namespace
+
 CDictationScreen::CDictationScreen(CMainContext& ctx)
     : CLearningScreen(ctx, SCREEN_DICT, {1034, 1070, 1071, 1072, 1100}) {}
 
-bool CDictationScreen::OnCommand(int id) {
-  // The dialog's default command (Enter) checks the answer when the answer has the focus.
-  if (id == 1) {
-    if (QLineEdit* edit = m_ctx.AnswerEdit(); edit && edit->hasFocus()) OnAnswerEntered();
-    return true;
-  }
-  return CLearningScreen::OnCommand(id);
+CStudyList& CDictationScreen::List() const { return m_ctx.DictList(); }
+
+void CDictationScreen::SetText(int id, const QString& text) const {
+  if (CSkinText* t = m_ctx.Text(id)) t->SetText(text);
 }
 
+std::string CDictationScreen::AnswerBytes(const QString& text) {
+  std::string out;
+  if (QStringToCp949(text, &out)) return out;
+  out.clear();
+  // Character by character; a surrogate pair is one character.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    std::string one;
+    out += QStringToCp949(text.mid(i, n), &one) ? one : std::string("?");
+    i += n - 1;
+  }
+  return out;
+}
+
+// ---- the two views
+
+void CDictationScreen::DrawBlanked() {
+  QTextEdit* view = m_ctx.RichEdit(BLANKED_VIEW);
+  if (!view) return;
+  view->setPlainText(Cp949ToQString(m_sentence.BlankedText()));
+  QTextCursor all(view->document());
+  all.select(QTextCursor::Document);
+  all.setCharFormat(WordFormat(CDictationSentence::Mark::Normal));
+  HideSelection(view);
+}
+
+void CDictationScreen::DrawMarked() {
+  QTextEdit* view = m_ctx.RichEdit(MARKED_VIEW);
+  if (!view) return;
+  view->clear();
+  QTextCursor c(view->document());
+  for (int32_t i = 0; i < m_sentence.WordCount; ++i) {
+    // Each word's range, its trailing space included, in the word's format.
+    c.insertText(Cp949ToQString(m_sentence.Words[size_t(i)].Word + " "), WordFormat(m_sentence.MarkOf(i)));
+  }
+  HideSelection(view);
+}
+
+void CDictationScreen::ClearMarked() {
+  if (QTextEdit* view = m_ctx.RichEdit(MARKED_VIEW)) view->setPlainText(QString());
+}
+
+// ---- commands
+
+bool CDictationScreen::OnCommand(int id) {
+  if (CSkinSlider* seek = m_ctx.Slider(SEEK_SLIDER)) seek->SetRange(0, int(m_ctx.Player().GetDuration()));
+  switch (id) {
+    case 1:
+      // The dialog's default command (Enter) checks the answer when the answer has
+      // the focus.
+      if (QLineEdit* edit = m_ctx.AnswerEdit(); edit && edit->hasFocus()) OnAnswerEntered();
+      return true;
+    case 1032: Step(STEP_PLAY, 1); return true;
+    case 1035: Step(STEP_PREVIOUS, 1); return true;
+    case 1036: Step(STEP_NEXT, 1); return true;
+    case 1038: Step(STEP_SPEAK, 1); return true;
+    case 1101: Step(STEP_SHOW_ANSWER, 1); return true;
+    case 1033: {
+      CSkinText* translation = m_ctx.Text(TRANSLATION_TEXT);
+      if (translation && !translation->GetText().isEmpty()) translation->SetText(QString());
+      else Step(STEP_TRANSLATION, 1);
+      return true;
+    }
+    default:
+      if (OnStudyChoiceCommand(m_ctx, *this, id, [this] { PrepareCurrentSentence(); })) return true;
+      return CLearningScreen::OnCommand(id);
+  }
+}
+
+void CDictationScreen::OnAnswerEntered() { Step(STEP_CHECK, 1); }
+
+void CDictationScreen::OnChoiceChanged(int comboId) {
+  OnStudyChoiceChanged(m_ctx, *this, comboId, [this] { PrepareCurrentSentence(); });
+}
+
+// ---- entering the screen
+
 void CDictationScreen::OnEnter(int) {
-  CStudyList& list = m_ctx.DictList();
-  list.SetPosition(m_ctx.Users().iDictIndex);
-  if (list.CurrentCaption() >= 0) m_ctx.Controller().GoToCaption(list.CurrentCaption());
+  CStudyList& list = List();
+  if (!list.SetPosition(m_ctx.Users().iDictIndex)) return;
+  m_ctx.Controller().GoToCaption(list.CurrentCaption());
+  const std::string text = list.CurrentText();
+  if (!text.empty() && !m_bPrepared) Prepare(text);
+}
+
+// ---- the step procedure
+
+bool CDictationScreen::Step(int event, int arg) { return DictationStep(event, arg); }
+
+bool CDictationScreen::DictationStep(int event, int arg) {
+  CStudyList& list = List();
+  switch (event) {
+    case STEP_PLAY:
+      m_sentence.SetBlankMode(m_ctx.Users().iStudyLevel + 1);
+      if (list.Position < 0) list.Position = 0;
+      return DictationStep(STEP_CURRENT, arg);
+    case STEP_PAUSE:
+      PauseWork();
+      return true;
+    case STEP_STOP:
+      StopWork(arg == 1);
+      list.SetPosition(0);
+      return true;
+    case STEP_PREVIOUS:
+    case STEP_CURRENT:
+    case STEP_NEXT:
+      return MoveSentence(event);
+    case STEP_SPEAK: {
+      m_ctx.Board().AllStop(0);
+      m_ctx.Controller().Pause();
+      m_ctx.Controller().GoToCaption(list.CurrentCaption());
+      m_ctx.UpdateTimeDisplay(true);
+      if (!m_ctx.Board().TtsPlay(list.CurrentText(), 1)) {
+        DictationStep(STEP_PAUSE, 1);
+        m_ctx.ShowSoundCardWarning(true);
+        return false;
+      }
+      return true;
+    }
+    case STEP_PLAY_SEGMENT:
+      // The film plays the sentence and is paused where the next caption begins.
+      m_ctx.Board().AllStop(0);
+      m_ctx.Controller().GoToCaption(list.CurrentCaption());
+      m_bSkipNextEntered = true;
+      m_ctx.Controller().Play();
+      return true;
+    case STEP_CAPTION_ENTERED:
+      if (m_bSkipNextEntered) m_bSkipNextEntered = false;
+      else m_ctx.Controller().Pause();
+      return true;
+    case STEP_TRANSLATION: {
+      const int32_t c = list.CurrentCaption();
+      if (c >= 0) SetText(TRANSLATION_TEXT, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
+      return true;
+    }
+    case STEP_CHECK:
+    case STEP_SHOW_ANSWER: {
+      QLineEdit* edit = m_ctx.AnswerEdit();
+      const int r = m_sentence.SubmitAnswer(AnswerBytes(edit ? edit->text() : QString()));
+      if (r == -1) {
+        ScoreSentence();
+      } else if (r == 0) {
+        DictationStep(STEP_NEXT, 1);
+      } else {
+        DrawBlanked();
+        // Showing the answer scores what is there; open blanks count as wrong.
+        if (event == STEP_SHOW_ANSWER) ScoreSentence();
+      }
+      if (event == STEP_CHECK && edit) {
+        edit->clear();
+        edit->setFocus();
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CDictationScreen::MoveSentence(int event) {
+  CStudyList& list = List();
+  m_ctx.Controller().Pause();
+  m_ctx.Board().AllStop(0);
+  SetText(TRANSLATION_TEXT, QString());
+
+  std::string text;
+  if (event == STEP_PREVIOUS) {
+    m_bPrepared = false;
+    if (list.Position < 1) return false;
+    text = list.PreviousText();
+  } else if (event == STEP_CURRENT) {
+    text = list.CurrentText();
+  } else {
+    m_bPrepared = false;
+    if (m_ctx.TitlePart() == 1 && list.Position + 1 >= list.Count &&
+        m_ctx.Message(CONTINUE_NEXT_PART, MsgButtons::OkCancel) == MsgAnswer::Ok) {
+      // The second part is studied from its beginning; the position kept for this
+      // screen belongs to the first part.
+      m_ctx.Users().iDictIndex = 0;
+      if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(SCREEN_DICT);
+      return true;
+    }
+    text = list.NextText();
+  }
+  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled())
+    practice->setCurrentIndex(list.Position);
+  if (text.empty()) return true;
+  if (!m_bPrepared) Prepare(text);
+  return DictationStep(STEP_PLAY_SEGMENT, 1);
+}
+
+// ---- one sentence
+
+void CDictationScreen::PrepareCurrentSentence() {
+  const std::string text = List().CurrentText();
+  if (!text.empty()) Prepare(text);
+}
+
+void CDictationScreen::Prepare(const std::string& text) {
+  m_sentence.SetBlankMode(m_ctx.Users().iStudyLevel + 1);
+  m_sentence.SetSentence(text);
+  m_sentence.ChooseBlanks(-1);
+  DrawBlanked();
+  ClearMarked();
+  if (QLineEdit* edit = m_ctx.AnswerEdit()) edit->clear();
+  SetText(TRANSLATION_TEXT, QString());
+  SetText(SCORE_TEXT, QString());
+  m_bPrepared = true;
+}
+
+void CDictationScreen::ScoreSentence() {
+  DrawBlanked();
+  m_sentence.MarkWords();
+  DrawMarked();
+  const int32_t p = m_sentence.GetPercentage();
+  const int32_t average = m_ctx.Users().RecordScore(SCREEN_DICT, List().CurrentCaption(), p);
+  SetText(SCORE_TEXT, QString::number(p));
+  SetText(AVERAGE_TEXT, QString::number(average));
+  // Heard to its end; a sound that cannot be played does not stop the exercise.
+  PlaySoundToEnd(ResolvePath(theAppPaths.GetSoundPath(p == 100 ? SOUND_TRUE : SOUND_FALSE)));
 }
 
 }  // namespace tv

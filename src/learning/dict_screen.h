@@ -1,20 +1,72 @@
 #pragma once
-// Dictation (screen 50): a sentence heard, its blanks typed and marked.
+// Dictation (screen 50): a sentence of the study list is heard, some of its words are
+// blanks (one, two or all of them by the study level), the learner types them one
+// after the other; the marked sentence, the score and the running average follow.
 
+#include <string>
+
+#include "learning/dictation_sentence.h"
 #include "learning/learning_screen.h"
+
+class QString;
+class QTextEdit;
 
 namespace tv {
 
+class CStudyList;
+
 class CDictationScreen : public CLearningScreen {
  public:
+  // The step procedure's events (1 play, 2 pause and 3 stop are every screen's).
+  static constexpr int STEP_PREVIOUS = 4;
+  static constexpr int STEP_CURRENT = 5;
+  static constexpr int STEP_NEXT = 6;
+  static constexpr int STEP_SPEAK = 7;
+  static constexpr int STEP_PLAY_SEGMENT = 8;
   static constexpr int STEP_CAPTION_ENTERED = 9;
+  static constexpr int STEP_TRANSLATION = 10;
+  static constexpr int STEP_CHECK = 11;
+  static constexpr int STEP_SHOW_ANSWER = 12;
+
+  // The sentence with its blanks, the marked sentence, the answer.
+  static constexpr int BLANKED_VIEW = 1037;
+  static constexpr int MARKED_VIEW = 1039;
+
   explicit CDictationScreen(CMainContext& ctx);
   bool OnCommand(int id) override;
+  bool Step(int event, int arg) override;
   void OnEnter(int oldScreen) override;
-  // Enter while the answer edit has the focus.
-  void OnAnswerEntered() {}
+  void OnChoiceChanged(int comboId) override;
+  // Enter while the answer edit has the focus: the answer fills the next blank.
+  void OnAnswerEntered();
+  // Sets up the sentence at the list's position: new blanks for the study level, the
+  // views, answer, translation and score emptied. The study choice calls it after a
+  // new list, the log-in after both lists are reset.
+  void PrepareCurrentSentence();
+
+  const CDictationSentence& Sentence() const { return m_sentence; }
+  bool SkipsNextEntered() const { return m_bSkipNextEntered; }
+
+  // The learner's answer as CP949 bytes; a character CP949 cannot hold becomes '?',
+  // which no word contains, so such an answer is marked wrong.
+  static std::string AnswerBytes(const QString& text);
+
   // Cleared when the study level changes, so the next sentence is prepared again.
   bool m_bPrepared = false;
+
+ private:
+  bool DictationStep(int event, int arg);
+  bool MoveSentence(int event);
+  void Prepare(const std::string& text);
+  void ScoreSentence();
+  void DrawBlanked();
+  void DrawMarked();
+  void ClearMarked();
+  void SetText(int id, const QString& text) const;
+  CStudyList& List() const;
+
+  CDictationSentence m_sentence;
+  bool m_bSkipNextEntered = false;
 };
 
 }  // namespace tv

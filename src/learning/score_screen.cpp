@@ -1,15 +1,25 @@
 #include "learning/score_screen.h"
 
 #include "base/qt_text.h"
-#include "learning/study_list.h"
+#include "captions/caption_data.h"
 #include "mainwnd/main_context.h"
-#include "playback/playback_controller.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
-#include "speech/vantrel_board.h"
 #include "users/user_list.h"
 
 namespace tv {
+
+namespace {
+
+constexpr int ROLE_FIGURES = 1111;
+constexpr int PRON_FIGURES = 1114;
+constexpr int DICT_FIGURES = 1117;
+// The "50문장" buttons of the pronunciation and dictation screens: while one is down,
+// its mode counts the practice sentences only.
+constexpr int PRON_PRACTICE_BUTTON = 1124;
+constexpr int DICT_PRACTICE_BUTTON = 1126;
+
+}  // namespace
 
 CScoreScreen::CScoreScreen(CMainContext& ctx)
     : CLearningScreen(ctx, SCREEN_SCORE, {1078, 1106, 1107, 1108, 0}) {}
@@ -22,6 +32,28 @@ bool CScoreScreen::OnCommand(int id) {
   return CLearningScreen::OnCommand(id);
 }
 
-void CScoreScreen::OnEnter(int) {}
+bool CScoreScreen::IsDown(int buttonId) const {
+  const CSkinButton* b = m_ctx.Button(buttonId);
+  return b && b->IsChecked();
+}
+
+void CScoreScreen::ShowMode(int mode, int firstId, bool practiceOnly) {
+  const ModeStatistics s = m_ctx.Users().GetModeStatistics(mode, &m_ctx.Captions(), practiceOnly);
+  if (CSkinText* average = m_ctx.Text(firstId)) average->SetText(QString::number(s.average));
+  if (CSkinSlider* gauge = m_ctx.Slider(firstId + 1)) {
+    // A gauge only shows; it never takes the pointer.
+    gauge->EnableInput(false);
+    gauge->SetRange(0, 100);
+    gauge->SetPos(s.percentage);
+  }
+  if (CSkinText* percentage = m_ctx.Text(firstId + 2))
+    percentage->SetText(QString::asprintf("%d %%", int(s.percentage)));
+}
+
+void CScoreScreen::OnEnter(int) {
+  ShowMode(SCREEN_ROLE, ROLE_FIGURES, false);
+  ShowMode(SCREEN_PRON, PRON_FIGURES, IsDown(PRON_PRACTICE_BUTTON));
+  ShowMode(SCREEN_DICT, DICT_FIGURES, IsDown(DICT_PRACTICE_BUTTON));
+}
 
 }  // namespace tv

@@ -1,0 +1,460 @@
+// The dictation screen on the main window over the fake film player and engine: the
+// sentence with its blanks and the marked sentence read from the two views'
+// documents, answers typed with real keys (and through an input method), the score,
+// the running average and the score record, the feedback sounds, moving between
+// sentences and on to the second part, the film segment, the translation, the spoken
+// sentence, the study choice, and entering and leaving the screen.
+
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+#include "dict_fixture.h"
+#include "learning/dict_screen.h"
+#include "learning/study_list.h"
+#include "mainwnd/movie_screen.h"
+#include "skin/screen_table.h"
+#include "skin/skin_controls.h"
+
+namespace tv::test {
+namespace {
+
+const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을 계속 합니다.");
+
+// A run of the marked view: its text and how it is drawn.
+struct TextRun {
+  QString text;
+  QColor colour;
+  bool bold;
+  bool operator==(const TextRun&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TextRun& r) {
+  return os << '"' << r.text.toStdString() << "\" " << r.colour.name().toStdString() << (r.bold ? " bold" : "");
+}
+const QColor BLACK(0, 0, 0), BLUE(0, 0, 255), RED(255, 0, 0);
+
+class DictScreenTest : public DictDlgFixture {
+ protected:
+  // Started at a study level with the given English sentences (the other captions
+  // keep theirs), logged in and on the dictation screen, the window active.
+  void Enter(int level = 0, std::vector<std::string> sentences = {}, DiscSpec spec = {}) {
+    m_editCaptions = [sentences](int part, CaptionFileContent& c) {
+      if (part != 1) return;
+      for (size_t i = 0; i < sentences.size() && i < c.Captions.size(); ++i) c.Captions[i].Texts[0] = sentences[i];
+    };
+    ASSERT_TRUE(Start(spec));
+    m_dlg->Users().iStudyLevel = level;
+    LogInWithLists();
+    m_dlg->show();
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_DICT));
+    m_board->m_calls.clear();
+  }
+
+  CDictationScreen& Dict() { return m_dlg->DictScreen(); }
+  CStudyList& List() { return m_dlg->DictList(); }
+  QLineEdit* Edit() { return m_dlg->AnswerEdit(); }
+  QString Blanked() { return m_dlg->RichEdit(1037)->toPlainText(); }
+  QString Marked() { return m_dlg->RichEdit(1039)->toPlainText(); }
+  QString TextOf(int id) { return m_dlg->Text(id)->GetText(); }
+  const ScoreRecord& Scores() { return m_dlg->Users().GetScoreRecord(); }
+  int Calls(const std::string& call) const {
+    return int(std::count(m_board->m_calls.begin(), m_board->m_calls.end(), call));
+  }
+
+  // The learner types an answer and presses Enter in the answer edit.
+  void Answer(const QString& text) {
+    Edit()->setFocus();
+    QTest::keyClicks(Edit(), text);
+    QTest::keyClick(Edit(), Qt::Key_Return);
+  }
+  // The blank words of the sentence, in order.
+  std::vector<std::string> BlankWords() {
+    std::vector<std::string> out;
+    const CDictationSentence& s = Dict().Sentence();
+    for (int32_t i = 0; i < s.WordCount; ++i)
+      if (s.Words[size_t(i)].IsBlank) out.push_back(s.Words[size_t(i)].Word);
+    return out;
+  }
+  static std::vector<TextRun> Runs(QTextEdit* view) {
+    std::vector<TextRun> out;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const QTextCharFormat c = f.charFormat();
+        out.push_back({f.text(), c.foreground().color(), c.fontWeight() >= QFont::Bold});
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(DictScreenTest, OneBlankTypedRightThenWrong) {
+  Enter(0, {"I don't know, really.", "Where are you?"});
+  // Entering: the first sentence with one blank, the focus on the answer.
+  EXPECT_TRUE(Edit()->hasFocus());
+  EXPECT_EQ(List().Position, 0);
+  ASSERT_EQ(BlankWords().size(), 1u);
+  const std::vector<std::string> all = {"I", "don't", "know", "really"};
+  QString expected;
+  for (const std::string& w : all)
+    expected += (w == BlankWords()[0] ? QStringLiteral("(     )") : QString::fromStdString(w)) + " ";
+  EXPECT_EQ(Blanked(), expected);
+  EXPECT_EQ(Runs(m_dlg->RichEdit(1037)), (std::vector<TextRun>{{expected, BLACK, false}}));
+  EXPECT_EQ(m_dlg->RichEdit(1037)->currentFont().family(), "Arial");
+  EXPECT_EQ(Marked(), "");
+
+  // Right, in capitals and with a space: marked blue, 100, the true sound.
+  Answer(QString::fromStdString(BlankWords()[0]).toUpper() + " ");
+  EXPECT_EQ(Edit()->text(), "");
+  EXPECT_TRUE(Edit()->hasFocus());
+  std::vector<TextRun> runs;
+  for (const std::string& w : all) {
+    const TextRun r{QString::fromStdString(w) + " ", w == BlankWords()[0] ? BLUE : BLACK, w == BlankWords()[0]};
+    if (!runs.empty() && runs.back().colour == r.colour) runs.back().text += r.text;
+    else runs.push_back(r);
+  }
+  EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), runs);
+  EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_EQ(TextOf(1052), "100");
+  EXPECT_EQ(Scores().DictCount, 1);
+  EXPECT_EQ(Scores().DictAverage, 100);
+  EXPECT_EQ(Scores().DictDone[0], 1);
+
+  // A further Enter moves on: the next sentence, prepared and played.
+  Answer("");
+  EXPECT_EQ(List().Position, 1);
+  EXPECT_EQ(Marked(), "");
+  EXPECT_EQ(TextOf(1051), "");
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
+  EXPECT_EQ(Scores().DictCount, 1);
+
+  // Wrong: the comma counts. Red, 0, the average 50.
+  Answer(QString::fromStdString(BlankWords()[0]) + ",");
+  EXPECT_EQ(TextOf(1051), "0");
+  EXPECT_EQ(TextOf(1052), "50");
+  EXPECT_EQ(Scores().DictAverage, 50);
+  EXPECT_EQ(Scores().DictDone[1], 1);
+  bool red = false;
+  for (const TextRun& r : Runs(m_dlg->RichEdit(1039))) {
+    if (r.colour == RED) {
+      red = true;
+      EXPECT_EQ(r.text, QString::fromStdString(BlankWords()[0]) + " ");
+      EXPECT_TRUE(r.bold);
+    }
+  }
+  EXPECT_TRUE(red);
+}
+
+TEST_F(DictScreenTest, EveryWordAtLevelTwo) {
+  Enter(2, {"one two three"});
+  EXPECT_EQ(Blanked(), "(     ) (     ) (     ) ");
+  Answer("one");
+  EXPECT_EQ(Blanked(), "(one) (     ) (     ) ");
+  EXPECT_EQ(Marked(), "");
+  Answer("TWO");
+  Answer("tree");
+  EXPECT_EQ(Blanked(), "(one) (TWO) (tree) ");
+  EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), (std::vector<TextRun>{{"one two ", BLUE, true}, {"three ", RED, true}}));
+  EXPECT_EQ(TextOf(1051), "66");
+  EXPECT_EQ(Scores().DictAverage, 66);
+}
+
+TEST_F(DictScreenTest, ShowAnswer) {
+  // One blank, an empty edit: an empty answer, red, 0; the edit keeps its text.
+  Enter(0, {"Hello there."});
+  Press(1101);
+  EXPECT_EQ(TextOf(1051), "0");
+  EXPECT_EQ(Scores().DictCount, 1);
+  EXPECT_EQ(Dict().Sentence().Correct, 0);
+  bool red = false;
+  for (const TextRun& r : Runs(m_dlg->RichEdit(1039))) red = red || (r.colour == RED && r.bold);
+  EXPECT_TRUE(red);
+  // Shown again: nothing left to fill, the next sentence.
+  Press(1101);
+  EXPECT_EQ(List().Position, 1);
+  EXPECT_EQ(Scores().DictCount, 1);
+
+  // Three blanks, one typed: the open ones stay open and are wrong; the text stays.
+  m_dlg->Users().iStudyLevel = 2;
+  Dict().m_bPrepared = false;
+  Press(1035);  // back to "Hello there.", prepared again with every word blank
+  ASSERT_EQ(List().Position, 0);
+  EXPECT_EQ(Blanked(), "(     ) (     ) ");
+  Edit()->setText("hello");
+  Press(1101);
+  EXPECT_EQ(Blanked(), "(hello) (     ) ");
+  EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), (std::vector<TextRun>{{"Hello ", BLUE, true}, {"there ", RED, true}}));
+  EXPECT_EQ(TextOf(1051), "50");
+  EXPECT_EQ(Edit()->text(), "hello");
+}
+
+TEST_F(DictScreenTest, LongAndEmptySentences) {
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += "w" + std::to_string(i) + " ";
+  Enter(2, {sixty, "--- ... !", "After."});
+  EXPECT_EQ(Dict().Sentence().WordCount, 50);
+  EXPECT_EQ(Blanked().count("(     )"), 50);
+
+  // Only separators: no blank, Enter moves on without a score.
+  Press(1036);
+  ASSERT_EQ(List().Position, 1);
+  EXPECT_EQ(Blanked(), "");
+  Answer("x");
+  EXPECT_EQ(List().Position, 2);
+  EXPECT_EQ(Scores().DictCount, 0);
+  EXPECT_EQ(Blanked(), "(     ) ");
+}
+
+TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
+  Enter(1);
+  auto blanks = [&] {
+    std::vector<bool> out;
+    for (int32_t i = 0; i < Dict().Sentence().WordCount; ++i) out.push_back(Dict().Sentence().Words[size_t(i)].IsBlank);
+    return out;
+  };
+  Answer("first");  // one of the two blanks answered
+  const std::vector<bool> before = blanks();
+  const QString shown = Blanked();
+  m_player.MoveTo(100);
+  // Play again and again: the same blanks and answers, the film segment from its start.
+  for (int round = 0; round < 5; ++round) {
+    Press(1032);
+    EXPECT_EQ(blanks(), before);
+    EXPECT_EQ(Blanked(), shown);
+    EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0);
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  }
+  EXPECT_TRUE(Dict().SkipsNextEntered());
+  // The tick that finds the sentence passes; the film stops where the next begins.
+  for (double t : {0.3, 3.0}) {
+    m_player.Advance(t);
+    m_dlg->MovieScreen().OnPlaybackTick();
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  }
+  m_player.Advance(7.0);  // 12.3 s, in the second caption
+  m_dlg->MovieScreen().OnPlaybackTick();
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  EXPECT_EQ(List().Position, 0);
+
+  // A new study level (the settings clear the flag): Play prepares the sentence anew.
+  m_dlg->Users().iStudyLevel = 2;
+  Dict().m_bPrepared = false;
+  Press(1032);
+  EXPECT_EQ(Blanked().count("(     )"), 5);
+}
+
+TEST_F(DictScreenTest, MovingBetweenSentences) {
+  Enter();
+  struct Case {
+    int from, command, to;
+    bool played;
+  };
+  const Case cases[] = {
+      {0, 1035, 0, false},  // no sentence before the first
+      {3, 1035, 2, true},   {2, 1036, 3, true},
+      {5, 1036, 0, true},   // after the last the first again
+      {-1, 1032, 0, true},  // play without a position: the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " from " << c.from);
+    if (c.from < 0) List().Position = -1;
+    else ASSERT_TRUE(List().SetPosition(c.from));
+    m_dlg->Text(1040)->SetText("translation");
+    m_player.MoveTo(100);
+    Press(c.command);
+    EXPECT_EQ(List().Position, c.to);
+    EXPECT_EQ(TextOf(1040), "");
+    if (!c.played) {
+      EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0 + 10.0 * c.to);
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    // The sentence shown is the one at the position.
+    EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, c.to));
+  }
+  EXPECT_TRUE(m_boxes.empty());
+
+  // With the practice choice the practice box follows the position.
+  Press(1126);
+  ASSERT_TRUE(m_dlg->Combo(1123)->isEnabled());
+  Press(1036);
+  EXPECT_EQ(m_dlg->Combo(1123)->currentIndex(), 1);
+  EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
+}
+
+TEST_F(DictScreenTest, NextAtTheEndOfTheFirstPart) {
+  DiscSpec two;
+  two.parts = 2;
+  Enter(0, {}, two);
+  ASSERT_TRUE(List().SetPosition(5));
+  m_answers = {MsgAnswer::Cancel};
+  Press(1036);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, CONTINUE_NEXT_PART);
+  EXPECT_EQ(m_boxes[0].buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(List().Position, 0);
+  EXPECT_EQ(m_dlg->TitlePart(), 1);
+
+  ASSERT_TRUE(List().SetPosition(5));
+  m_dlg->Users().iDictIndex = 5;
+  m_answers = {MsgAnswer::Ok};
+  Press(1036);
+  EXPECT_EQ(m_dlg->TitlePart(), 2);
+  EXPECT_EQ(Screen(), SCREEN_DICT);
+  EXPECT_EQ(List().Position, 0);
+  EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(2, 0));
+  EXPECT_EQ(Blanked().count("(     )"), 1);
+  EXPECT_TRUE(Edit()->hasFocus());
+}
+
+TEST_F(DictScreenTest, TranslationAndSpokenSentence) {
+  Enter();
+  Press(1036);
+  Press(1033);
+  EXPECT_EQ(TextOf(1040), "한");
+  Press(1033);
+  EXPECT_EQ(TextOf(1040), "");
+
+  m_player.MoveTo(100);
+  m_board->m_calls.clear();
+  Press(1038);
+  EXPECT_EQ(Calls("TtsPlay(" + CaptionText(1, 1) + ",1)"), 1);
+  EXPECT_EQ(m_board->m_calls.front(), "AllStop(0)");
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  EXPECT_EQ(m_dlg->Slider(1050)->GetPos(), 12);
+  EXPECT_TRUE(m_boxes.empty());
+
+  m_board->m_result = 0;
+  Press(1038);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.\r\n\r\n"
+                                            "운영체제, 사운드 카드 및 드라이버를 업그레이드 하시기 바랍니다."));
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+}
+
+TEST_F(DictScreenTest, FeedbackSoundsPlayToTheirEnd) {
+  AddSound("true", 0.4);
+  AddSound("false", 0.25);
+  Enter(0, {"right", "wrong", "again"});
+  QElapsedTimer clock;
+  clock.start();
+  Answer("right");
+  EXPECT_GE(clock.elapsed(), 350);
+  EXPECT_EQ(TextOf(1051), "100");
+  Answer("");
+  clock.restart();
+  Answer("nope");
+  EXPECT_GE(clock.elapsed(), 200);
+  EXPECT_EQ(TextOf(1051), "0");
+  // Without its file the sound is left out and the exercise goes on.
+  std::filesystem::remove(m_install + "/Sound/true.wav");
+  Answer("");
+  Answer("again");
+  EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_EQ(Scores().DictCount, 3);
+}
+
+TEST_F(DictScreenTest, AnswersThroughAnInputMethod) {
+  Enter(0, {"\xC7\xD1\xB1\xDB", "\xC7\xD1"});
+  Edit()->setFocus();
+  // Composing, then committing: Enter checks only what was committed.
+  QInputMethodEvent compose(QStringLiteral("한"), {});
+  QCoreApplication::sendEvent(Edit(), &compose);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("한글"));
+  QCoreApplication::sendEvent(Edit(), &commit);
+  EXPECT_EQ(Edit()->text(), "한글");
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(TextOf(1051), "100");
+
+  // A character CP949 cannot hold is marked wrong.
+  Answer("");
+  ASSERT_EQ(List().Position, 1);
+  QInputMethodEvent other;
+  other.setCommitString(QStringLiteral("한😀"));
+  QCoreApplication::sendEvent(Edit(), &other);
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(TextOf(1051), "0");
+  EXPECT_EQ(Blanked(), "(\xED\x95\x9C?) ");
+  EXPECT_EQ(CDictationScreen::AnswerBytes(QStringLiteral("aə😀b")), "a??b");
+}
+
+TEST_F(DictScreenTest, EnterOnlyFromTheAnswerEdit) {
+  Enter(0, {"word"});
+  m_dlg->RichEdit(1037)->setFocus();
+  Edit()->setText("word");
+  QTest::keyClick(m_dlg.get(), Qt::Key_Return);
+  EXPECT_EQ(Scores().DictCount, 0);
+  EXPECT_EQ(Edit()->text(), "word");
+  Edit()->setFocus();
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(Scores().DictCount, 1);
+}
+
+TEST_F(DictScreenTest, LeavingAndEnteringKeepThePosition) {
+  Enter();
+  Press(1036);
+  Press(1036);
+  const QString shown = Blanked();
+  Press(1034);
+  EXPECT_EQ(Screen(), SCREEN_MAIN);
+  EXPECT_EQ(m_dlg->Users().iDictIndex, 2);
+  EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  m_player.MoveTo(100);
+  List().Position = 4;
+  Press(1004);
+  EXPECT_EQ(Screen(), SCREEN_DICT);
+  EXPECT_EQ(List().Position, 2);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 22.0);
+  // Prepared before: the same blanks.
+  EXPECT_EQ(Blanked(), shown);
+  EXPECT_TRUE(Edit()->hasFocus());
+}
+
+TEST_F(DictScreenTest, ChoicesPrepareTheNewSentence) {
+  DiscSpec spec;
+  spec.practice = 4;
+  Enter(0, {}, spec);
+  // The second character's lines: 1, 3, 5.
+  m_dlg->Combo(1091)->setCurrentIndex(2);
+  emit m_dlg->Combo(1091)->activated(2);
+  EXPECT_EQ(List().Kind, CStudyList::KIND_ROLE);
+  EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
+  EXPECT_TRUE(Edit()->hasFocus());
+  Press(1126);
+  EXPECT_EQ(List().Kind, CStudyList::KIND_PRACTICE);
+  m_dlg->Combo(1123)->setCurrentIndex(3);
+  emit m_dlg->Combo(1123)->activated(3);
+  EXPECT_EQ(List().Position, 3);
+  EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, 3));
+  // Back to the character chosen in the character box.
+  Press(1127);
+  EXPECT_EQ(List().Kind, CStudyList::KIND_ROLE);
+  EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
+}
+
+TEST_F(DictScreenTest, EndOfTheFilmStopsAndRewinds) {
+  Enter();
+  Press(1036);
+  Press(1036);
+  m_board->m_calls.clear();
+  m_dlg->OnPlayerEndOfStream(0);
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(List().Position, 0);
+  EXPECT_EQ(Calls("AllStop(0)"), 1);
+}
+
+}  // namespace
+}  // namespace tv::test
