@@ -27,6 +27,9 @@ export TALVENOR_REGISTRY_DIR=$demo/registry
 reg=$demo/install/bin/talvenor-reg
 "$reg" set HKCU 'Software\Vantrel\Talvenor_Ani' 'Program Path' --string "$demo/install"
 "$reg" set HKCU 'Software\Vantrel\Talvenor_Ani\Drives' E --string "$disc"
+# The page header and footer that printing blanks and restores (docs/print.md).
+"$reg" set HKCU 'Software\Microsoft\Internet Explorer\PageSetup' header --string '&w&bPage &p of &P'
+"$reg" set HKCU 'Software\Microsoft\Internet Explorer\PageSetup' footer --string '&u&b&d'
 echo "demo: installation $demo/install, disc $disc as E:, registry $TALVENOR_REGISTRY_DIR"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
