@@ -88,7 +88,10 @@ std::string CDictationScreen::AnswerBytes(const QString& text) {
 void CDictationScreen::DrawBlanked() {
   QTextEdit* view = m_ctx.RichEdit(BLANKED_VIEW);
   if (!view) return;
-  view->setPlainText(Cp949ToQString(m_sentence.BlankedText()));
+  const QString text = Cp949ToQString(m_sentence.BlankedText());
+  view->setPlainText(text);
+  // Automated runs read the blanks from the trace.
+  m_ctx.TraceCaption(List().CurrentCaption(), text);
   QTextCursor all(view->document());
   all.select(QTextCursor::Document);
   all.setCharFormat(WordFormat(CDictationSentence::Mark::Normal));
