@@ -95,7 +95,7 @@ void CMainMenu::SwitchUser() {
   for (int id : USER_NAME_TEXTS) m_dlg.Text(id)->SetText(name);
   if (!users.HasCurrentUser()) return;
   // Both study lists back to every caption.
-  ResetStudyChoices(m_dlg);
+  ResetStudyChoices(m_dlg, [this] { m_dlg.m_pDict->PrepareCurrentSentence(); });
   m_dlg.Text(1044)->SetText(QString());
   m_dlg.Text(1051)->SetText(QString());
 }
