@@ -3,7 +3,6 @@
 #include "base/encoding.h"
 #include "board/grammar.h"
 #include "board/synth.h"
-#include "board/vad.h"
 #include "platform/winmsg.h"
 
 #include <algorithm>
@@ -218,6 +217,7 @@ int CBoardEngine::DeleteAsrLogFile() {
     m_lastRecording.clear();
     m_lastScore = UtteranceScore();
     m_lastRaw = 0;
+    m_lastQuality = INPUT_QUALITY_UNKNOWN;
   }
   if (!m_asrPath.empty()) std::remove(m_asrPath.c_str());
   return 1;
@@ -226,6 +226,11 @@ int CBoardEngine::DeleteAsrLogFile() {
 std::string CBoardEngine::LastResultText() const {
   std::lock_guard<std::mutex> lock(m_dataMutex);
   return m_lastText;
+}
+
+int CBoardEngine::GetInputQuality() {
+  std::lock_guard<std::mutex> lock(m_dataMutex);
+  return m_lastQuality;
 }
 
 std::vector<UtteranceTiming> CBoardEngine::TakeTimings() {
@@ -307,12 +312,19 @@ void CBoardEngine::CaptureLoop(uint64_t session, ListenMode mode,
       audio.samples.assign(frame, frame + FRAME_SAMPLES);
       Enqueue(std::move(audio));
     }
+    if (ev == CVoiceActivity::Event::Cancel) {
+      WorkItem cancel;
+      cancel.kind = WorkItem::Cancel;
+      cancel.session = session;
+      Enqueue(std::move(cancel));
+    }
     if (ev == CVoiceActivity::Event::End) {
       WorkItem end;
       end.kind = WorkItem::End;
       end.session = session;
       end.mode = mode;
       end.endTime = Clock::now();
+      end.levels = vad.Levels();
       Enqueue(std::move(end));
       vad.TakeUtterance();
       heard = true;
@@ -411,6 +423,13 @@ void CBoardEngine::WorkerLoop() {
       case WorkItem::End:
         if (item.session == m_workSession) FinishUtterance(item);
         break;
+      case WorkItem::Cancel:
+        if (item.session != m_workSession) break;
+        if (m_workBegun) m_scorer->End();
+        m_workBegun = false;
+        m_workSamples.clear();
+        m_workSession = 0;
+        break;
       case WorkItem::NoMatch:
         PostListen(item.session, WM_SPEECH_NOMATCH, 0, 0);
         break;
@@ -438,6 +457,7 @@ void CBoardEngine::FinishUtterance(const WorkItem& end) {
     m_lastRecording = samples;
     m_lastScore = score;
     m_lastRaw = raw;
+    m_lastQuality = end.mode == ListenMode::None ? INPUT_QUALITY_UNKNOWN : JudgeInput(end.levels);
     if (score.matched) {
       std::string& slot = m_texts[m_textNext];
       m_textNext = (m_textNext + 1) % RESULT_TEXT_SLOTS;

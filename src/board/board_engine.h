@@ -8,6 +8,7 @@
 #include "board/audio_device.h"
 #include "board/scorer.h"
 #include "board/settings.h"
+#include "board/vad.h"
 #include "speech/vantrel_board.h"
 
 #include <atomic>
@@ -57,6 +58,7 @@ class CBoardEngine : public CVantrelBoard {
   int AsrResPlayStop() override;
   int DeleteAsrLogFile() override;
   std::string LastResultText() const override;
+  int GetInputQuality() override;
 
   // Benchmark figures of the utterances recognised since the last call.
   std::vector<UtteranceTiming> TakeTimings();
@@ -71,12 +73,14 @@ class CBoardEngine : public CVantrelBoard {
   enum class PlayKind { None, Tts, Replay };
 
   struct WorkItem {
-    enum Kind { Begin, Audio, End, NoMatch, Quit } kind = Audio;
+    // Cancel: what Begin started was the room's noise; dropped without a message.
+    enum Kind { Begin, Audio, End, Cancel, NoMatch, Quit } kind = Audio;
     uint64_t session = 0;
     ListenMode mode = ListenMode::Sentence;
     std::vector<std::string> alternatives;
     std::vector<int16_t> samples;
     Clock::time_point endTime;
+    InputLevels levels;  // End: how the utterance sounded
   };
 
   void WorkerLoop();
@@ -129,6 +133,7 @@ class CBoardEngine : public CVantrelBoard {
   std::vector<int16_t> m_lastRecording;
   UtteranceScore m_lastScore;
   unsigned long m_lastRaw = 0;
+  int m_lastQuality = INPUT_QUALITY_UNKNOWN;
   std::string m_texts[RESULT_TEXT_SLOTS];
   int m_textNext = 0;
   std::string m_lastText;

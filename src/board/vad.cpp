@@ -1,7 +1,10 @@
 #include "board/vad.h"
 
+#include "speech/vantrel_board.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tv::board {
 namespace {
@@ -10,10 +13,30 @@ constexpr int START_FRAMES = 5;         // 50 ms above the threshold starts spee
 constexpr double START_MARGIN_DB = 14.0;
 constexpr double STAY_MARGIN_DB = 9.0;  // hysteresis: speech goes on above this
 constexpr double ABSOLUTE_MIN_DB = -60.0;
-constexpr double FLOOR_RISE_DB = 0.02;  // per frame, so a louder room is learnt in seconds
-// A learner who talks from the first frame must not teach the floor their voice: the
-// floor starts no higher than an ordinary room.
+// The floor is the quietest frame of this window. A steady noise is learnt within it,
+// also while someone talks; speech has pauses shorter than it, so a voice never is.
+constexpr int FLOOR_WINDOW_FRAMES = 150;
+// A learner who talks from the first frame must not teach the floor their voice: for the
+// first second the floor is no higher than an ordinary room. A steady noise louder than
+// that is taken for a start at first; once the floor has learnt it, the "utterance" is
+// found to have nothing above the room and is cancelled.
+constexpr int INITIAL_FRAMES = 100;
 constexpr double INITIAL_FLOOR_MAX_DB = -45.0;
+// What the floor learnt must be passed by a voice, for as long as a start, to confirm an
+// utterance that began before; a steady noise stays within a few dB of its quietest frame.
+constexpr double CONFIRM_MARGIN_DB = STAY_MARGIN_DB;
+// Levels are taken above about 100 Hz: rumble below (fans, traffic, a knocked table)
+// wanders by many dB and carries nothing of a voice.
+constexpr double HIGH_PASS_POLE = 0.9615;  // exp(-2 pi 100 / 16000)
+// Frames within this of the floor are the room when the input is judged.
+constexpr double ROOM_MARGIN_DB = 6.0;
+// Judging the input: below this the room is too loud for a fair score...
+constexpr double NOISY_SNR_DB = 12.0;
+// ...and above this share of samples at full scale the voice was clipped.
+constexpr double CLIPPED_SHARE = 0.002;
+constexpr int CLIP_LEVEL = 32700;
+
+double Power(double db) { return std::pow(10.0, db / 10.0); }
 }  // namespace
 
 double LevelDb(const int16_t* samples, long n) {
@@ -30,6 +53,13 @@ int MeterLevel(double db) {
   return int(std::lround(std::clamp(level, -7200.0, 1800.0)));
 }
 
+int JudgeInput(const InputLevels& l) {
+  if (!l.valid) return tv::INPUT_QUALITY_UNKNOWN;
+  if (l.clippedShare > CLIPPED_SHARE) return tv::INPUT_QUALITY_CLIPPED;
+  if (l.snrDb < NOISY_SNR_DB) return tv::INPUT_QUALITY_NOISY;
+  return tv::INPUT_QUALITY_GOOD;
+}
+
 CVoiceActivity::CVoiceActivity(int trailingSilenceMs, int maxUtteranceMs)
     : m_trailingFrames(std::max(1, trailingSilenceMs / 10)),
       m_maxFrames(std::max(10, maxUtteranceMs / 10)) {}
@@ -37,33 +67,95 @@ CVoiceActivity::CVoiceActivity(int trailingSilenceMs, int maxUtteranceMs)
 std::vector<int16_t> CVoiceActivity::TakeUtterance() {
   std::vector<int16_t> out;
   out.swap(m_utterance);
+  m_utteranceDb.clear();
   return out;
 }
 
-CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
-  double db = LevelDb(frame, FRAME_SAMPLES);
-  if (!m_haveFloor) {
-    m_floor = std::min(db, INITIAL_FLOOR_MAX_DB);
-    m_haveFloor = true;
+// Whether the utterance rises above the floor as it is now known: a voice does, the
+// room's own noise taken for a start before the floor had learnt it does not.
+bool CVoiceActivity::Confirmed() const {
+  double threshold = std::max(m_floor + CONFIRM_MARGIN_DB, ABSOLUTE_MIN_DB);
+  int run = 0;
+  for (double db : m_utteranceDb) {
+    run = db > threshold ? run + 1 : 0;
+    if (run >= START_FRAMES) return true;
   }
+  return false;
+}
+
+InputLevels CVoiceActivity::Levels() const {
+  InputLevels l;
+  if (m_utteranceDb.empty()) return l;
+  double roomSum = 0, voiceSum = 0;
+  int room = 0, voice = 0;
+  for (double db : m_utteranceDb) {
+    if (db <= m_floor + ROOM_MARGIN_DB) {
+      roomSum += Power(db);
+      ++room;
+    } else if (db > m_floor + STAY_MARGIN_DB) {
+      voiceSum += Power(db);
+      ++voice;
+    }
+  }
+  if (voice == 0) return l;
+  double roomPower = room ? roomSum / room : Power(m_floor + 2.0);
+  double voicePower = std::max(voiceSum / voice - roomPower, roomPower * 1e-3);
+  l.noiseDb = 10.0 * std::log10(std::max(roomPower, 1e-10));
+  l.speechDb = 10.0 * std::log10(std::max(voicePower, 1e-10));
+  l.snrDb = l.speechDb - l.noiseDb;
+  // Samples at full scale, counted in the frames of the voice.
+  long clipped = 0;
+  for (size_t f = 0; f < m_utteranceDb.size(); ++f) {
+    if (m_utteranceDb[f] <= m_floor + STAY_MARGIN_DB) continue;
+    const int16_t* s = m_utterance.data() + f * FRAME_SAMPLES;
+    for (int k = 0; k < FRAME_SAMPLES; ++k) clipped += std::abs(int(s[k])) >= CLIP_LEVEL;
+  }
+  l.clippedShare = double(clipped) / (double(voice) * FRAME_SAMPLES);
+  l.valid = true;
+  return l;
+}
+
+double CVoiceActivity::FilteredLevelDb(const int16_t* frame) {
+  double sum = 0;
+  for (int k = 0; k < FRAME_SAMPLES; ++k) {
+    double x = frame[k];
+    m_hpOut = x - m_hpIn + HIGH_PASS_POLE * m_hpOut;
+    m_hpIn = x;
+    sum += m_hpOut * m_hpOut;
+  }
+  double rms = std::sqrt(sum / FRAME_SAMPLES) / 32768.0;
+  double db = rms <= 1.6e-5 ? -96.0 : std::max(-96.0, 20.0 * std::log10(rms));
+  // The filter rings on after a sound that stops at once; a frame is never louder than
+  // it is.
+  return std::min(db, LevelDb(frame, FRAME_SAMPLES));
+}
+
+CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
+  double db = FilteredLevelDb(frame);
+  long long now = m_frameNo++;
+  while (!m_window.empty() && m_window.back().second >= db) m_window.pop_back();
+  m_window.emplace_back(now, db);
+  while (m_window.front().first <= now - FLOOR_WINDOW_FRAMES) m_window.pop_front();
+  m_floor = RawFloor();
+  if (now < INITIAL_FRAMES) m_floor = std::min(m_floor, INITIAL_FLOOR_MAX_DB);
   double startThreshold = std::max(m_floor + START_MARGIN_DB, ABSOLUTE_MIN_DB);
   double stayThreshold = std::max(m_floor + STAY_MARGIN_DB, ABSOLUTE_MIN_DB - 5.0);
 
   if (!m_inSpeech) {
-    // The floor follows quiet frames down at once and rises slowly.
-    if (db < m_floor) m_floor = db;
-    else m_floor = std::min(db, m_floor + FLOOR_RISE_DB);
     m_leadIn.insert(m_leadIn.end(), frame, frame + FRAME_SAMPLES);
-    if (m_leadIn.size() > size_t(LEAD_IN_FRAMES * FRAME_SAMPLES))
+    m_leadInDb.push_back(db);
+    if (m_leadInDb.size() > size_t(LEAD_IN_FRAMES)) {
       m_leadIn.erase(m_leadIn.begin(), m_leadIn.begin() + FRAME_SAMPLES);
+      m_leadInDb.erase(m_leadInDb.begin());
+    }
     m_loudRun = db > startThreshold ? m_loudRun + 1 : 0;
     if (m_loudRun >= START_FRAMES) {
       m_inSpeech = true;
       m_endedByCap = false;
-      m_quietRun = 0;
-      m_speechFrames = int(m_leadIn.size() / FRAME_SAMPLES);
       m_utterance = std::move(m_leadIn);
+      m_utteranceDb = std::move(m_leadInDb);
       m_leadIn.clear();
+      m_leadInDb.clear();
       m_loudRun = 0;
       return Event::Start;
     }
@@ -71,15 +163,25 @@ CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
   }
 
   m_utterance.insert(m_utterance.end(), frame, frame + FRAME_SAMPLES);
-  ++m_speechFrames;
-  m_quietRun = db > stayThreshold ? 0 : m_quietRun + 1;
-  if (m_quietRun >= m_trailingFrames || m_speechFrames >= m_maxFrames) {
-    m_endedByCap = m_quietRun < m_trailingFrames;
-    m_inSpeech = false;
-    m_quietRun = 0;
-    return Event::End;
-  }
-  return Event::None;
+  m_utteranceDb.push_back(db);
+  // The trailing quiet is counted against the floor as it is now, so that frames heard
+  // before the floor had learnt a steady noise count once it has.
+  int quiet = 0;
+  for (auto it = m_utteranceDb.rbegin(); it != m_utteranceDb.rend() && quiet < m_trailingFrames;
+       ++it, ++quiet)
+    if (*it > stayThreshold) break;
+  bool capped = int(m_utteranceDb.size()) >= m_maxFrames;
+  if (quiet < m_trailingFrames && !capped) return Event::None;
+  m_inSpeech = false;
+  m_endedByCap = quiet < m_trailingFrames;
+  if (Confirmed()) return Event::End;
+  // The room's noise: its last frames become the lead-in of whatever follows.
+  size_t keep = std::min(m_utteranceDb.size(), size_t(LEAD_IN_FRAMES));
+  m_leadInDb.assign(m_utteranceDb.end() - long(keep), m_utteranceDb.end());
+  m_leadIn.assign(m_utterance.end() - long(keep * FRAME_SAMPLES), m_utterance.end());
+  m_utterance.clear();
+  m_utteranceDb.clear();
+  return Event::Cancel;
 }
 
 }  // namespace tv::board

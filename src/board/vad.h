@@ -1,9 +1,13 @@
 #pragma once
-// Voice-activity detection on 10 ms frames of 16 kHz audio: an energy detector over an
-// adaptive noise floor. It tells when an utterance starts (with a short lead-in kept)
-// and when it ends (after the trailing silence, or at the length cap).
+// Voice-activity detection on 10 ms frames of 16 kHz audio: an energy detector over a
+// noise floor that is the quietest frame of the last 1.5 s, followed before and during
+// an utterance, so that a steady noise (a fan, a humming laptop) is the room and not a
+// voice. It tells when an utterance starts (with a short lead-in kept), when it ends
+// (after the trailing silence, or at the length cap), and when what it took for a start
+// turned out to be the room's noise (the utterance is cancelled).
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace tv::board {
@@ -15,9 +19,22 @@ double LevelDb(const int16_t* samples, long n);
 // The meter's scale: about -7200 for silence, 1800 at full scale.
 int MeterLevel(double db);
 
+// How the input of one utterance sounded: the room, the voice over it, clipping.
+struct InputLevels {
+  double noiseDb = -96;      // the room (power of the frames near the floor)
+  double speechDb = -96;     // the voice (power of the frames well above it, room removed)
+  double snrDb = 0;          // speechDb - noiseDb
+  double clippedShare = 0;   // share of the voice's samples stuck at full scale
+  bool valid = false;
+};
+
+// What an utterance's levels mean for its score: a tv::INPUT_QUALITY_* value.
+int JudgeInput(const InputLevels& levels);
+
 class CVoiceActivity {
  public:
-  enum class Event { None, Start, End };
+  // Cancel: the utterance reported at Start was the room's noise; nothing to score.
+  enum class Event { None, Start, End, Cancel };
 
   CVoiceActivity(int trailingSilenceMs, int maxUtteranceMs);
   // Feeds one frame; at Start the lead-in frames are already part of Utterance().
@@ -26,21 +43,31 @@ class CVoiceActivity {
   // The samples of the current (or just ended) utterance.
   const std::vector<int16_t>& Utterance() const { return m_utterance; }
   std::vector<int16_t> TakeUtterance();
-  // Frames of the utterance that came before Start was reported (the lead-in).
   bool EndedByCap() const { return m_endedByCap; }
+  // The floor in use now (dBFS).
+  double FloorDb() const { return m_floor; }
+  // Levels of the current (or just ended) utterance.
+  InputLevels Levels() const;
 
  private:
+  double RawFloor() const { return m_window.empty() ? -96.0 : m_window.front().second; }
+  bool Confirmed() const;
+  double FilteredLevelDb(const int16_t* frame);
+
   int m_trailingFrames;
   int m_maxFrames;
+  long long m_frameNo = 0;  // frames since listening began
+  double m_hpIn = 0, m_hpOut = 0;  // state of the high-pass filter
+  // Sliding minimum of the frame levels: (frame number, level), levels increasing.
+  std::deque<std::pair<long long, double>> m_window;
   double m_floor = 0.0;
-  bool m_haveFloor = false;
   bool m_inSpeech = false;
   bool m_endedByCap = false;
   int m_loudRun = 0;
-  int m_quietRun = 0;
-  int m_speechFrames = 0;
   std::vector<int16_t> m_leadIn;  // ring of recent frames before speech
+  std::vector<double> m_leadInDb;
   std::vector<int16_t> m_utterance;
+  std::vector<double> m_utteranceDb;  // one level per frame of m_utterance
 };
 
 }  // namespace tv::board

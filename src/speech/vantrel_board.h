@@ -16,6 +16,14 @@ class QObject;
 
 namespace tv {
 
+// What GetInputQuality tells of the input of the last utterance.
+enum : int {
+  INPUT_QUALITY_UNKNOWN = 0,  // nothing heard yet, or the engine cannot tell
+  INPUT_QUALITY_GOOD = 1,     // the score can be trusted
+  INPUT_QUALITY_NOISY = 2,    // the room was too loud against the voice for a fair score
+  INPUT_QUALITY_CLIPPED = 3,  // the voice was louder than the input takes (clipped)
+};
+
 class CVantrelBoard {
  public:
   virtual ~CVantrelBoard() = default;
@@ -62,6 +70,10 @@ class CVantrelBoard {
 
   // The text of the newest WM_SPEECH_RESULT ("" before the first).
   virtual std::string LastResultText() const = 0;
+  // INPUT_QUALITY_*: how the input of the last utterance sounded, set before its
+  // WM_SPEECH_RESULT or WM_SPEECH_NOMATCH is posted, so that the screens can say why a
+  // score is low.
+  virtual int GetInputQuality() { return INPUT_QUALITY_UNKNOWN; }
 };
 
 }  // namespace tv

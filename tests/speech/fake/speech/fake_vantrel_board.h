@@ -20,6 +20,7 @@ class CFakeVantrelBoard : public CVantrelBoard {
   int m_pronScore = 0;       // GetPronScore
   WORD_SCORE_INFO m_words;   // GetWordScoreInfo fills from this when nCount > 0
   std::vector<float> m_curve = {1.0f, 2.0f, 3.0f};  // SetAsrMagnitude / SetTtsMagnitude
+  int m_inputQuality = INPUT_QUALITY_UNKNOWN;        // GetInputQuality
   QObject* m_window = nullptr;
 
   int Initialize(QObject* window, const char* grammar, const char*, const char*) override {
@@ -60,6 +61,10 @@ class CFakeVantrelBoard : public CVantrelBoard {
   int AsrResPlayStop() override { return Log("AsrResPlayStop()"); }
   int DeleteAsrLogFile() override { return Log("DeleteAsrLogFile()"); }
   std::string LastResultText() const override { return m_text; }
+  int GetInputQuality() override {
+    Log("GetInputQuality()");
+    return m_inputQuality;
+  }
 
   // The engine's messages, posted to the window given to Initialize (or to target).
   void PostLevel(int level, QObject* target = nullptr) {
