@@ -3,7 +3,9 @@
 #include "board/synth.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/feat.h>
 #include <sphinxbase/fsg_model.h>
 #include <sphinxbase/jsgf.h>
 
@@ -28,6 +30,9 @@ constexpr double WORD_GOP_BAD = -160.0;
 constexpr double PRON_GOP_BAD = -45.0;
 // Shortfall per filler frame that is still taken for silence.
 constexpr double FILLER_ALLOWANCE = 15.0;
+// Cepstral mean normalisation starts each utterance from the model's mean, weighted as
+// this many frames, and then follows the utterance's own mean (see FollowMean).
+constexpr int CMN_PRIOR_FRAMES = 100;
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -81,6 +86,40 @@ std::vector<double> PerFrame(const std::vector<Segment>& segs, int frames) {
   return v;
 }
 
+cmn_t* Cmn(ps_decoder_t* ps) {
+  feat_t* feat = ps_get_feat(ps);
+  return feat ? feat->cmn_struct : nullptr;
+}
+
+// The recogniser's live CMN moves its mean only between utterances, so an utterance in
+// a room or through a microphone unlike the last one's is normalised with the wrong
+// mean, which costs most in noise. Each utterance therefore starts from the model's mean
+// and the mean follows the frames as they are fed; the scores also no longer depend on
+// the utterances before.
+void RestartMean(ps_decoder_t* ps, const std::vector<float>& prior) {
+  cmn_t* cmn = Cmn(ps);
+  if (!cmn || prior.size() != size_t(cmn->veclen)) return;
+  for (int i = 0; i < cmn->veclen; ++i) {
+    cmn->cmn_mean[i] = prior[size_t(i)];
+    cmn->sum[i] = prior[size_t(i)] * float(CMN_PRIOR_FRAMES);
+  }
+  cmn->nframe = CMN_PRIOR_FRAMES;
+}
+
+void FollowMean(ps_decoder_t* ps) {
+  cmn_t* cmn = Cmn(ps);
+  if (!cmn || cmn->nframe <= 0) return;
+  for (int i = 0; i < cmn->veclen; ++i) cmn->cmn_mean[i] = cmn->sum[i] / float(cmn->nframe);
+}
+
+std::vector<float> ModelMean(ps_decoder_t* ps) {
+  cmn_t* cmn = Cmn(ps);
+  if (!cmn) return {};
+  std::vector<float> mean(size_t(cmn->veclen));
+  for (int i = 0; i < cmn->veclen; ++i) mean[size_t(i)] = cmn->cmn_mean[i];
+  return mean;
+}
+
 std::string Jsgf(const std::vector<std::string>& alternatives) {
   std::string rule;
   for (const auto& alt : alternatives) {
@@ -118,12 +157,15 @@ CScorer::~CScorer() {
 bool CScorer::Init(const ScorerConfig& c, std::string* error) {
   err_set_logfp(nullptr);  // PocketSphinx's chatter is of no use to the learner
   // Every senone is scored so that the forced search is not flattered; both searches
-  // keep every frame (no silence removal) so their scores compare frame by frame.
+  // keep every frame (no silence removal) so their scores compare frame by frame. The
+  // front end's noise removal stays on: in noise it keeps more right sentences scored
+  // (bench/board). No -logfn: setting a log file from several decoders at once races
+  // inside the library, and logging is off anyway.
   cmd_ln_t* forced = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
                                  c.dictionary.c_str(), "-compallsen", "yes", "-bestpath", "no",
-                                 "-remove_silence", "no", "-wip", "1.0", "-pip", "1.0", "-beam",
-                                 "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80", "-logfn",
-                                 "/dev/null", "-dither", "no", nullptr);
+                                 "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0",
+                                 "-pip", "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam",
+                                 "1e-80", "-dither", "no", nullptr);
   if (forced) m_forced = ps_init(forced);
   if (forced) cmd_ln_free_r(forced);
   // The loop runs on context-independent phones with a light language weight, so that
@@ -131,15 +173,17 @@ bool CScorer::Init(const ScorerConfig& c, std::string* error) {
   cmd_ln_t* loop = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
                                c.dictionary.c_str(), "-allphone", c.phoneLm.c_str(),
                                "-allphone_ci", "yes", "-lw", "2.0", "-compallsen", "yes",
-                               "-bestpath", "no", "-remove_silence", "no", "-wip", "1.0",
-                               "-pip", "1.0", "-beam", "1e-60", "-pbeam", "1e-60", "-logfn",
-                               "/dev/null", "-dither", "no", nullptr);
+                               "-bestpath", "no", "-remove_silence", "no", "-remove_noise",
+                               "yes", "-wip", "1.0", "-pip", "1.0", "-beam", "1e-60", "-pbeam",
+                               "1e-60", "-dither", "no", nullptr);
   if (loop) m_loop = ps_init(loop);
   if (loop) cmd_ln_free_r(loop);
   if (!m_forced || !m_loop) {
     if (error) *error = "PocketSphinx could not load the acoustic model from " + c.modelDir;
     return false;
   }
+  m_forcedMean = ModelMean(m_forced);
+  m_loopMean = ModelMean(m_loop);
   return true;
 }
 
@@ -172,6 +216,8 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
     if (error) *error = "the grammar could not be compiled";
     return false;
   }
+  RestartMean(m_forced, m_forcedMean);
+  RestartMean(m_loop, m_loopMean);
   if (ps_start_utt(m_forced) < 0 || ps_start_utt(m_loop) < 0) {
     if (error) *error = "the recogniser could not start";
     return false;
@@ -200,6 +246,8 @@ void CScorer::Feed(const int16_t* samples, long n) {
   if (!m_inUtterance || n <= 0) return;
   ps_process_raw(m_forced, samples, size_t(n), FALSE, FALSE);
   ps_process_raw(m_loop, samples, size_t(n), FALSE, FALSE);
+  FollowMean(m_forced);
+  FollowMean(m_loop);
 }
 
 UtteranceScore CScorer::End() {

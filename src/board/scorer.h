@@ -67,6 +67,7 @@ class CScorer {
 
   ps_decoder_t* m_forced = nullptr;
   ps_decoder_t* m_loop = nullptr;
+  std::vector<float> m_forcedMean, m_loopMean;  // the model's cepstral means
   bool m_inUtterance = false;
   int m_grammarSerial = 0;
 };
