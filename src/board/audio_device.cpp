@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -297,14 +298,18 @@ bool ReadAudioFile(const std::string& path, std::vector<int16_t>* out, std::stri
     if (error) *error = path + ": unsupported audio (rate, channels or length)";
     return false;
   }
-  std::vector<int16_t> frames(size_t(info.frames) * size_t(info.channels));
-  sf_count_t got = sf_readf_short(f, frames.data(), info.frames);
+  // Read as floats whatever the file holds (8 to 32-bit PCM, float, double, compressed):
+  // reading a float file as shorts without scaling would give silence.
+  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+  sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
   sf_close(f);
   std::vector<int16_t> mono(size_t(std::max<sf_count_t>(got, 0)));
   for (size_t i = 0; i < mono.size(); ++i) {
-    long sum = 0;
+    double sum = 0;
     for (int c = 0; c < info.channels; ++c) sum += frames[i * size_t(info.channels) + size_t(c)];
-    mono[i] = int16_t(sum / info.channels);
+    // Float files may go beyond full scale; that is clipping, as a microphone would.
+    double v = std::lround(sum / info.channels * 32768.0);
+    mono[i] = int16_t(std::clamp(v, -32768.0, 32767.0));
   }
   *out = Resample(mono, info.samplerate, SAMPLE_RATE);
   return true;

@@ -2,7 +2,8 @@
 // prints the messages the player's window would receive.
 //   talvenor-speech say TEXT
 //   talvenor-speech listen GRAMMAR INDEX [WAV]
-// The audio backends are those of the settings (docs/speech.md); a WAV given to listen
+// A bad command line, an INDEX that is not a caption number or one beyond the grammar
+// exits with 2. The audio backends are those of the settings (docs/speech.md); a WAV given to listen
 // is used as the learner instead of the microphone.
 
 #include "board/board_engine.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,20 @@ class CPrinter : public QObject {
   bool m_sawLevel = false;
 };
 
+// A caption index as the player passes it: decimal digits only, no sign, within
+// unsigned range.
+bool ParseIndex(const char* text, unsigned* out) {
+  if (!text || !*text) return false;
+  unsigned long long v = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + unsigned(*p - '0');
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  *out = unsigned(v);
+  return true;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: talvenor-speech say TEXT\n"
@@ -80,6 +96,26 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   bool listen = cmd == "listen";
   if (!(cmd == "say" && argc == 3) && !(listen && (argc == 4 || argc == 5))) return Usage();
+  unsigned index = 0;
+  if (listen && !ParseIndex(argv[3], &index)) {
+    std::fprintf(stderr, "talvenor-speech: INDEX must be a caption number (0, 1, 2, ...), not \"%s\"\n",
+                 argv[3]);
+    return 2;
+  }
+  if (listen) {
+    // Out of range is the caller's mistake too, told before any device is opened.
+    std::vector<std::string> sentences;
+    std::string error;
+    if (!tv::board::LoadGrammarFile(argv[2], &sentences, &error)) {
+      std::fprintf(stderr, "talvenor-speech: %s\n", error.c_str());
+      return 1;
+    }
+    if (index >= sentences.size()) {
+      std::fprintf(stderr, "talvenor-speech: caption %u is beyond the grammar, which has %zu (0 to %zu)\n",
+                   index, sentences.size(), sentences.size() ? sentences.size() - 1 : 0);
+      return 2;
+    }
+  }
   if (listen && argc == 5) setenv("TALVENOR_SPEECH_INPUT", (std::string("file:") + argv[4]).c_str(), 1);
   QCoreApplication app(argc, argv);
   CPrinter printer(listen, std::getenv("TALVENOR_SPEECH_VERBOSE") != nullptr);
@@ -104,7 +140,6 @@ int main(int argc, char** argv) {
   }
   std::printf("Initialize 1, TtsIsEnable %d\n", engine.TtsIsEnable());
   if (listen) {
-    unsigned index = unsigned(std::strtoul(argv[3], nullptr, 10));
     int r = engine.ActivateStartSentence(index, 500, 0);
     std::printf("ActivateStartSentence %d\n", r);
     if (!r) return 1;
