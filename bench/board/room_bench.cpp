@@ -1,0 +1,459 @@
+// Quality of the speech engine in a learner's room: the sentences of board_bench said by
+// voices of three synthesisers (espeak-ng, flite, festival), then heard through white or
+// pink noise, over a steady noise floor, faster or slower, or clipped. Each recording
+// goes through the engine's own voice-activity detector and scorer frame by frame, as
+// the capture and worker threads feed them, several recordings at once.
+//   board_room_bench [--quick] [--threads N] [--only CONDITION,...]
+// flite and festival voices are used when the programs are installed
+// (scripts/deps/speech-bench.txt); sox makes the tempo conditions.
+
+#include "bench_film.h"
+#include "board/audio_device.h"
+#include "board/grammar.h"
+#include "board/scorer.h"
+#include "board/synth.h"
+#include "board/vad.h"
+#include "speech/vantrel_board.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace tv::board;
+
+namespace {
+
+constexpr int TRAILING_MS = 500;     // what the screens pass to ActivateStartSentence
+constexpr double LEAD_S = 0.6;       // room before the learner speaks
+constexpr double TAIL_S = 2.5;       // room after: the detector, not the file, must end it
+constexpr double SPEECH_DB = -18.0;  // active speech level of every learner
+constexpr double QUIET_ROOM_STD = 30.0;
+
+struct Voice {
+  const char* family;
+  const char* name;
+};
+const Voice VOICES[] = {
+    {"espeak-ng", "en-us"},   {"espeak-ng", "en-us+f3"},    {"espeak-ng", "en-gb"},
+    {"espeak-ng", "en-us+m3"}, {"flite", "slt"},             {"flite", "awb"},
+    {"flite", "rms"},          {"flite", "kal16"},           {"festival", "kal_diphone"},
+    {"festival", "ked_diphone"}, {"festival", "cmu_us_slt_arctic_hts"},
+};
+
+enum class Noise { Quiet, White, Pink, Floor };
+struct Condition {
+  const char* name;
+  Noise noise = Noise::Quiet;
+  double level = 0;    // SNR in dB for White/Pink, dBFS for Floor
+  double tempo = 1.0;  // sox tempo factor
+  double gainDb = 0;   // before clipping to 16 bits
+};
+const Condition CONDITIONS[] = {
+    {"clean", Noise::Quiet, 0, 1.0, 0},
+    {"white 20 dB", Noise::White, 20, 1.0, 0},
+    {"pink 20 dB", Noise::Pink, 20, 1.0, 0},
+    {"white 10 dB", Noise::White, 10, 1.0, 0},
+    {"pink 10 dB", Noise::Pink, 10, 1.0, 0},
+    {"floor -35 dBFS", Noise::Floor, -35, 1.0, 0},
+    {"floor -30 dBFS", Noise::Floor, -30, 1.0, 0},
+    {"floor -25 dBFS", Noise::Floor, -25, 1.0, 0},
+    {"tempo 0.85", Noise::Quiet, 0, 0.85, 0},
+    {"tempo 1.15", Noise::Quiet, 0, 1.15, 0},
+    {"clipped +15 dB", Noise::Quiet, 0, 1.0, 15},
+};
+
+bool Have(const char* program) {
+  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<int16_t> ReadWav(const std::string& path) {
+  std::vector<int16_t> out;
+  ReadAudioFile(path, &out, nullptr);
+  return out;
+}
+
+// Clean speech of one voice, trimmed of the synthesiser's own leading and trailing quiet.
+std::vector<int16_t> Say(const Voice& v, const std::string& text, const std::string& dir,
+                         int serial) {
+  std::vector<int16_t> speech;
+  std::string base = dir + "/s" + std::to_string(serial);
+  if (!std::strcmp(v.family, "espeak-ng")) {
+    SynthVoice voice;
+    voice.name = v.name;
+    Synthesize(text, voice, &speech, nullptr);
+  } else {
+    std::ofstream(base + ".txt") << text << "\n";
+    std::string cmd = !std::strcmp(v.family, "flite")
+                          ? "flite -voice " + std::string(v.name) + " -f " + base + ".txt -o " +
+                                base + ".wav"
+                          : "text2wave -eval '(voice_" + std::string(v.name) + ")' " + base +
+                                ".txt -o " + base + ".wav";
+    if (std::system((cmd + " >/dev/null 2>&1").c_str()) == 0) speech = ReadWav(base + ".wav");
+    std::remove((base + ".txt").c_str());
+    std::remove((base + ".wav").c_str());
+  }
+  size_t a = 0, b = speech.size();
+  while (a < b && std::abs(speech[a]) < 100) ++a;
+  while (b > a && std::abs(speech[b - 1]) < 100) --b;
+  return std::vector<int16_t>(speech.begin() + long(a), speech.begin() + long(b));
+}
+
+std::vector<int16_t> Tempo(const std::vector<int16_t>& in, double factor,
+                           const std::string& dir, int serial) {
+  std::string a = dir + "/t" + std::to_string(serial) + "a.wav";
+  std::string b = dir + "/t" + std::to_string(serial) + "b.wav";
+  WriteWavFile(a, in, nullptr);
+  std::string cmd = "sox " + a + " " + b + " tempo -s " + std::to_string(factor);
+  std::vector<int16_t> out;
+  if (std::system((cmd + " >/dev/null 2>&1").c_str()) == 0) out = ReadWav(b);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  return out;
+}
+
+// Power of the frames that carry speech (within 35 dB of the loudest), as dBFS.
+double ActiveLevelDb(const std::vector<int16_t>& s) {
+  std::vector<double> energy;
+  for (size_t f = 0; f + FRAME_SAMPLES <= s.size(); f += FRAME_SAMPLES) {
+    double e = 0;
+    for (int k = 0; k < FRAME_SAMPLES; ++k) e += double(s[f + size_t(k)]) * s[f + size_t(k)];
+    energy.push_back(e / FRAME_SAMPLES / (32768.0 * 32768.0));
+  }
+  if (energy.empty()) return -96;
+  double loudest = *std::max_element(energy.begin(), energy.end());
+  double sum = 0;
+  int n = 0;
+  for (double e : energy)
+    if (e > loudest * std::pow(10.0, -3.5) && e > 1e-6) {
+      sum += e;
+      ++n;
+    }
+  return n ? 10.0 * std::log10(sum / n) : -96;
+}
+
+std::vector<double> NoiseSamples(size_t n, bool pink, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> white(0.0, 1.0);
+  std::vector<double> out(n);
+  double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+  for (auto& x : out) {
+    double w = white(rng);
+    if (!pink) {
+      x = w;
+      continue;
+    }
+    // Paul Kellet's filter: -3 dB per octave over the speech band.
+    b0 = 0.99886 * b0 + w * 0.0555179;
+    b1 = 0.99332 * b1 + w * 0.0750759;
+    b2 = 0.96900 * b2 + w * 0.1538520;
+    b3 = 0.86650 * b3 + w * 0.3104856;
+    b4 = 0.55000 * b4 + w * 0.5329522;
+    b5 = -0.7616 * b5 - w * 0.0168980;
+    x = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+    b6 = w * 0.115926;
+  }
+  double sum = 0;
+  for (double x : out) sum += x * x;
+  double rms = std::sqrt(sum / double(std::max<size_t>(1, n)));
+  for (auto& x : out) x /= rms;
+  return out;
+}
+
+// A learner's recording: the room, the speech at SPEECH_DB, the room again.
+struct Recording {
+  std::vector<int16_t> samples;
+  int lastSpeechFrame = 0;  // 10 ms frame of the last word's end
+};
+
+Recording Record(std::vector<int16_t> speech, const Condition& c, unsigned seed,
+                 const std::string& dir, int serial) {
+  Recording r;
+  if (c.tempo != 1.0) speech = Tempo(speech, c.tempo, dir, serial);
+  double gain = std::pow(10.0, (SPEECH_DB - ActiveLevelDb(speech)) / 20.0);
+  size_t lead = size_t(LEAD_S * SAMPLE_RATE), tail = size_t(TAIL_S * SAMPLE_RATE);
+  size_t n = lead + speech.size() + tail;
+  std::vector<double> mix(n, 0.0);
+  for (size_t i = 0; i < speech.size(); ++i) mix[lead + i] = speech[i] * gain;
+  double speechDb = SPEECH_DB;
+  double noiseRms = 0;
+  bool pink = c.noise != Noise::White;
+  if (c.noise == Noise::White || c.noise == Noise::Pink)
+    noiseRms = 32768.0 * std::pow(10.0, (speechDb - c.level) / 20.0);
+  else if (c.noise == Noise::Floor)
+    noiseRms = 32768.0 * std::pow(10.0, c.level / 20.0);
+  std::vector<double> room = NoiseSamples(n, false, seed);
+  std::vector<double> noise = noiseRms > 0 ? NoiseSamples(n, pink, seed + 7777) : std::vector<double>();
+  double clip = std::pow(10.0, c.gainDb / 20.0);
+  r.samples.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    double v = mix[i] * clip + room[i] * QUIET_ROOM_STD + (noise.empty() ? 0.0 : noise[i] * noiseRms);
+    r.samples[i] = int16_t(std::clamp(std::lround(v), -32768l, 32767l));
+  }
+  r.lastSpeechFrame = int((lead + speech.size()) / FRAME_SAMPLES);
+  return r;
+}
+
+// What the engine hears of one recording: its first utterance, as the capture thread
+// cuts it, and the frame where the detector ended it.
+struct Heard {
+  bool any = false;
+  bool cap = false;
+  int endFrame = -1;
+  std::vector<int16_t> utterance;
+  InputLevels levels;
+};
+
+Heard Listen(const std::vector<int16_t>& samples) {
+  CVoiceActivity vad(TRAILING_MS, 15000);
+  Heard h;
+  size_t frames = samples.size() / FRAME_SAMPLES;
+  std::vector<int16_t> silence(FRAME_SAMPLES, 0);
+  for (size_t f = 0;; ++f) {
+    // After the file the engine closes an utterance in progress with silence.
+    bool past = f >= frames;
+    if (past && !vad.InSpeech()) break;
+    auto ev = vad.Feed(past ? silence.data() : samples.data() + f * FRAME_SAMPLES);
+    if (ev == CVoiceActivity::Event::End) {
+      h.any = true;
+      h.cap = vad.EndedByCap();
+      h.endFrame = int(f);
+      h.levels = vad.Levels();
+      h.utterance = vad.TakeUtterance();
+      break;
+    }
+  }
+  return h;
+}
+
+// Scores as the engine's worker does: the lead-in with the start at once, then one
+// 10 ms frame after another.
+UtteranceScore Score(CScorer& scorer, const std::string& sentence, const std::vector<int16_t>& u) {
+  if (!scorer.Begin({sentence}, nullptr)) return {};
+  size_t first = std::min(u.size(), size_t(30 * FRAME_SAMPLES));
+  scorer.Feed(u.data(), long(first));
+  for (size_t p = first; p < u.size(); p += FRAME_SAMPLES)
+    scorer.Feed(u.data() + p, long(std::min<size_t>(FRAME_SAMPLES, u.size() - p)));
+  return scorer.End();
+}
+
+struct Outcome {
+  bool rightMatched = false;
+  double right = 0;
+  double wrong[2] = {0, 0};
+  bool heard = false, cap = false;
+  double endDelayMs = 0;  // end of the utterance after the last word
+  int quality = 0;
+  double snr = 0;
+};
+
+struct Item {
+  unsigned caption;
+  size_t voice;
+  std::vector<int16_t> speech;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = size_t(std::clamp(p * double(v.size() - 1) + 0.5, 0.0, double(v.size() - 1)));
+  return v[i];
+}
+
+const char* QualityName(int q) {
+  switch (q) {
+    case tv::INPUT_QUALITY_GOOD: return "good";
+    case tv::INPUT_QUALITY_NOISY: return "noisy";
+    case tv::INPUT_QUALITY_CLIPPED: return "clipped";
+    default: return "unknown";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--quick")) quick = true;
+    else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = unsigned(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+  }
+  std::string dir = "/tmp/board-room-bench-" + std::to_string(getpid());
+  if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
+  bool flite = Have("flite"), festival = Have("text2wave"), sox = Have("sox");
+
+  std::vector<std::string> sentences;
+  for (const auto& line : FILM) sentences.push_back(NormalizeSentence(line));
+  size_t sentenceCount = quick ? 10 : sentences.size();
+  std::vector<size_t> voices;
+  for (size_t v = 0; v < std::size(VOICES); ++v) {
+    const char* fam = VOICES[v].family;
+    if ((!std::strcmp(fam, "flite") && !flite) || (!std::strcmp(fam, "festival") && !festival))
+      continue;
+    if (quick && v % 2) continue;
+    voices.push_back(v);
+  }
+
+  // Clean speech, made once (the synthesisers in parallel).
+  std::vector<Item> items;
+  for (size_t i = 0; i < sentenceCount; ++i)
+    for (size_t v : voices) items.push_back({unsigned(i), v, {}});
+  auto t0 = std::chrono::steady_clock::now();
+  {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+      pool.emplace_back([&] {
+        for (size_t k; (k = next++) < items.size();)
+          items[k].speech = Say(VOICES[items[k].voice], sentences[items[k].caption], dir, int(k));
+      });
+    for (auto& t : pool) t.join();
+  }
+  size_t missing = size_t(std::count_if(items.begin(), items.end(), [](const Item& it) { return it.speech.empty(); }));
+
+  std::printf("Speech engine in a room: %zu sentences x %zu voices (", sentenceCount, voices.size());
+  std::map<std::string, int> families;
+  for (size_t v : voices) families[VOICES[v].family]++;
+  bool firstFamily = true;
+  for (const auto& [fam, n] : families) {
+    std::printf("%s%s %d", firstFamily ? "" : ", ", fam.c_str(), n);
+    firstFamily = false;
+  }
+  std::printf("), speech at %.0f dBFS active level, trailing silence %d ms%s\n", SPEECH_DB,
+              TRAILING_MS, missing ? ", SOME VOICES FAILED" : "");
+  std::printf("Right: the sentence against its own caption; wrong: the same recording against two "
+              "other captions.\n\n");
+  std::printf("%-16s %7s %7s %7s %6s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000",
+              "wrong<", "AUC", "end p50", "end max", "<=1 s", "cut", "input quality");
+
+  for (const Condition& c : CONDITIONS) {
+    if (!only.empty() && only.find(c.name) == std::string::npos) continue;
+    if (c.tempo != 1.0 && !sox) {
+      std::printf("%-16s (sox is not installed)\n", c.name);
+      continue;
+    }
+    auto c0 = std::chrono::steady_clock::now();
+    std::vector<Outcome> out(items.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    std::mutex errorMutex;
+    for (unsigned t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        CScorer scorer;
+        std::string error;
+        if (!scorer.Init(ScorerConfig(), &error)) {
+          std::lock_guard<std::mutex> lock(errorMutex);
+          std::fprintf(stderr, "scorer: %s\n", error.c_str());
+          return;
+        }
+        (void)t;
+        for (size_t k; (k = next++) < items.size();) {
+          const Item& it = items[k];
+          if (it.speech.empty()) continue;
+          Recording rec = Record(it.speech, c, unsigned(k * 31 + 5), dir, int(k));
+          Heard h = Listen(rec.samples);
+          Outcome& o = out[k];
+          o.heard = h.any;
+          o.cap = h.cap;
+          o.endDelayMs = (h.endFrame - rec.lastSpeechFrame) * 10.0;
+          if (!h.any) continue;
+          UtteranceScore s = Score(scorer, sentences[it.caption], h.utterance);
+          o.rightMatched = s.matched;
+          o.right = s.matched ? s.measure * 70.0 : 0;
+          o.quality = JudgeInput(h.levels);
+          o.snr = h.levels.snrDb;
+          unsigned offs[2] = {7, 16};
+          for (int w = 0; w < 2; ++w) {
+            UtteranceScore ws =
+                Score(scorer, sentences[(it.caption + offs[w]) % sentences.size()], h.utterance);
+            o.wrong[w] = ws.matched ? ws.measure * 70.0 : 0;
+          }
+        }
+      });
+    for (auto& t : pool) t.join();
+
+    std::vector<double> right, wrong, ends;
+    int scored = 0, pass = 0, reject = 0, within = 0, cut = 0, n = 0;
+    std::map<int, int> qualities;
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (items[k].speech.empty()) continue;
+      const Outcome& o = out[k];
+      ++n;
+      right.push_back(o.right);
+      scored += o.rightMatched;
+      pass += o.right >= 3000;
+      for (double w : o.wrong) {
+        wrong.push_back(w);
+        reject += w < 3000;
+      }
+      double end = o.heard ? o.endDelayMs : 1e9;
+      ends.push_back(end);
+      within += o.heard && !o.cap && end >= 0 && end <= 1000;
+      cut += o.heard && end < 0;
+      qualities[o.quality]++;
+      if (std::getenv("BOARD_BENCH_DEBUG") && (!o.heard || o.cap || end < 0 || end > 1000))
+        std::printf("    %s \"%s\": heard %d cap %d end %.0f ms\n", VOICES[items[k].voice].name,
+                    sentences[items[k].caption].c_str(), o.heard, o.cap, end);
+    }
+    double auc = 0;
+    for (double r : right)
+      for (double w : wrong) auc += r > w ? 1.0 : r == w ? 0.5 : 0.0;
+    auc /= double(std::max<size_t>(1, right.size() * wrong.size()));
+    auto pct = [&](int v, int of) { return 100.0 * v / std::max(1, of); };
+    std::string q;
+    for (const auto& [k, v] : qualities) q += std::string(q.empty() ? "" : ", ") + QualityName(k) + " " + std::to_string(v);
+    std::printf("%-16s %6.1f%% %6.1f%% %6.1f%% %6.3f %5.0fms %5.0fms %6.1f%% %6.1f%%  %s  (%.0f s)\n",
+                c.name, pct(scored, n), pct(pass, n), pct(reject, 2 * n), auc,
+                Percentile(ends, 0.5), Percentile(ends, 1.0) > 1e8 ? -1.0 : Percentile(ends, 1.0),
+                pct(within, n), pct(cut, n), q.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count());
+    std::fflush(stdout);
+
+    // Per family, for the rows with targets.
+    if (std::getenv("BOARD_BENCH_FAMILIES")) {
+      for (const auto& [fam, cnt] : families) {
+        (void)cnt;
+        std::vector<double> r, w;
+        int sc = 0, ps = 0, rj = 0;
+        for (size_t k = 0; k < items.size(); ++k) {
+          if (items[k].speech.empty() || fam != VOICES[items[k].voice].family) continue;
+          r.push_back(out[k].right);
+          sc += out[k].rightMatched;
+          ps += out[k].right >= 3000;
+          for (double x : out[k].wrong) {
+            w.push_back(x);
+            rj += x < 3000;
+          }
+        }
+        double a = 0;
+        for (double x : r)
+          for (double y : w) a += x > y ? 1.0 : x == y ? 0.5 : 0.0;
+        a /= double(std::max<size_t>(1, r.size() * w.size()));
+        std::printf("  %-14s %6.1f%% %6.1f%% %6.1f%% %6.3f\n", fam.c_str(), pct(sc, int(r.size())),
+                    pct(ps, int(r.size())), pct(rj, int(w.size())), a);
+      }
+    }
+  }
+  std::printf("\nscored: right sentences that got a score (not a no-match); >=3000: right ones passing "
+              "study level 0; wrong<: wrong ones below 3000;\nend: the end of the utterance after the "
+              "end of the last word (the %d ms trailing silence included); <=1 s: share ended within "
+              "1 s; cut: ended before the last word.\n",
+              TRAILING_MS);
+  std::printf("Targets: at 20 dB SNR >=3000 >= 95 %% and wrong< >= 95 %%; at 10 dB scored >= 90 %% and "
+              "AUC >= 0.90; <=1 s in every floor; clean as before.\n");
+  std::printf("Total %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  std::system(("rm -rf " + dir).c_str());
+  return 0;
+}
