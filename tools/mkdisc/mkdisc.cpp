@@ -206,6 +206,7 @@ bool ReadTextLines(const std::string& path, bool cp949, Report& report, std::vec
     lines->push_back(bytes.substr(pos, nl - pos));
     pos = nl + 1;
   }
+  if (cp949) report.Note(path + ": read as code page 949");
   int bad = 0;
   for (size_t n = 0; n < lines->size(); ++n) {
     std::string& l = (*lines)[n];
