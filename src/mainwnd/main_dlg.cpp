@@ -288,7 +288,7 @@ bool CMainDlg::SetupControls() {
   text.lfFaceName = "arial";
   list->SetFonts(FontFromLogFont(label), FontFromLogFont(text));
   // The word-score graph draws its bars from the two score pictures.
-  if (!m_scoreUp.IsLoaded() || !m_scoreDown.IsLoaded()) return false;
+  if (!SetupWordScoreGraph(Static(1048), m_scoreUp, m_scoreDown)) return false;
 
   COutputVolume& volume = m_services.volume ? *m_services.volume : TheOutputVolume();
   ShowVolume(static_cast<int>(volume.GetOutputVolume()));

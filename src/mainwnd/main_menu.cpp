@@ -199,13 +199,16 @@ bool CMainMenu::SwitchPart() {
     return false;
   }
   m_dlg.m_pBoard->DeleteAsrLogFile();
+  // The new part's study starts at its beginning: the positions go to 0 before the
+  // study choice puts them into the new lists.
+  CUserList& users = m_dlg.m_users;
+  users.SavedMoviePosition = 0;
+  users.iRoleIndex = users.iPronIndex = users.iDictIndex = 0;
   m_dlg.m_pPron->OnCommand(1125);
   m_dlg.m_pDict->OnCommand(1127);
   const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
   if (film && m_dlg.Button(1053)->IsChecked()) m_dlg.m_pBoard->CNCStart(1);
-  CUserList& users = m_dlg.m_users;
   users.SavedMoviePosition = 0;
-  users.iRoleIndex = users.iPronIndex = users.iDictIndex = 0;
   m_dlg.m_bBusy = false;
   return true;
 }
@@ -266,7 +269,9 @@ bool CMainMenu::ConfirmExit() {
     case SCREEN_ROLE:
     case SCREEN_PRON:
     case SCREEN_DICT:
-      m_dlg.m_pDict->Step(STEP_PAUSE, 1);
+      // Speech stopped and the film paused by the screen's own pause, which also
+      // forgets a replay or a listening the screen was waiting for.
+      m_dlg.LearningScreen(g_nScreen)->Step(STEP_PAUSE, 1);
       break;
     default:
       break;
