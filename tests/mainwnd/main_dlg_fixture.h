@@ -1,8 +1,9 @@
 #pragma once
 // A main window on fakes: a private registry store, an installation folder with the
 // default skin from the build, a learning disc as a mapped folder with caption files
-// made by the caption writer, the fake film player, the fake speech engine and a fake
-// mixer. Message boxes are answered from a queue and recorded.
+// made by the caption writer (a test can edit them before they are written), the fake
+// film player, the fake speech engine (or the program's own) and a fake mixer. Message
+// boxes are answered from a queue and recorded.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,6 +26,8 @@
 #include "audio/output_volume.h"
 #include "captions/caption_file.h"
 #include "export/caption_list_box.h"
+#include "learning/dict_screen.h"
+#include "learning/study_choice.h"
 #include "mainwnd/main_dlg.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -68,6 +72,8 @@ class MainDlgFixture : public ::testing::Test {
     m_onBox = nullptr;
     m_player = CFakeMediaPlayer();
     m_boardResult = 1;
+    m_editCaptions = nullptr;
+    m_realEngine = false;
     ::setenv("TALVENOR_REGISTRY_DIR", (*m_dir / "registry").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (*m_dir / "run").c_str(), 1);
     ::setenv("TALVENOR_MOUNT_TABLE", "/dev/null", 1);
@@ -117,6 +123,7 @@ class MainDlgFixture : public ::testing::Test {
       CaptionFileContent c;
       c.Header.MovieId = 0x00420000u + uint32_t(part);
       c.Title = "Film part " + std::to_string(part);
+      c.Header.ScoreSlotCount = spec.captions;  // a score slot per caption
       for (int i = 0; i < spec.captions; ++i)
         c.Captions.push_back({-1, 2.0 + 10.0 * i, 6.0 + 10.0 * i, {CaptionText(part, i), "\xC7\xD1"}});
       const int roles = part == 1 ? spec.roles : 1;
@@ -130,8 +137,9 @@ class MainDlgFixture : public ::testing::Test {
       }
       const int practice = part == 1 ? spec.practice : 1;
       for (int k = 0; k < practice; ++k) c.PracticeSentences.push_back(k % spec.captions);
+      if (m_editCaptions) m_editCaptions(part, c);
       ASSERT_TRUE(WriteCaptionFile(m_disc + "/Ext/capt0" + std::to_string(part) + ".c42", c));
-      std::ofstream(m_disc + "/Ext/cap0" + std::to_string(part) + ".grm") << "grammar";
+      if (!m_realEngine) std::ofstream(m_disc + "/Ext/cap0" + std::to_string(part) + ".grm") << "grammar";
       m_player.AddFilm("E:\\MPEGAV\\MUSIC0" + std::to_string(part) + ".dat", spec.duration);
     }
     RegKey key;
@@ -146,7 +154,7 @@ class MainDlgFixture : public ::testing::Test {
     EXPECT_TRUE(theAppPaths.ReadProgramPath());
     EXPECT_TRUE(theAppPaths.FindDisc());
     MainDlgServices s;
-    s.createBoard = [this] {
+    if (!m_realEngine) s.createBoard = [this] {
       auto board = std::make_unique<CFakeVantrelBoard>();
       m_board = board.get();
       m_board->m_result = m_boardResult;
@@ -184,6 +192,44 @@ class MainDlgFixture : public ::testing::Test {
     ASSERT_TRUE(m_dlg->CaptionList()->SetRoles(roles.count, roles.roles.data(), roles.names.data()));
   }
 
+  // Logs in as the main window's log-in does for the screens: a score record for the
+  // film and both study lists on "[ALL]", the dictation's sentence prepared.
+  void LogInWithLists(const std::string& name = "Mina") {
+    LogIn(name);
+    ASSERT_TRUE(m_dlg->Users().PrepareScores(&m_dlg->Captions()));
+    CDictationScreen& dict = m_dlg->DictScreen();
+    ResetStudyChoices(*m_dlg, [&dict] { dict.PrepareCurrentSentence(); });
+  }
+
+  // A sound of the installation ("ready", "true", "false"): a quiet tone.
+  void AddSound(const std::string& name, double seconds) {
+    std::filesystem::create_directories(m_install + "/Sound");
+    const uint32_t rate = 16000, n = uint32_t(seconds * rate), bytes = n * 2;
+    std::ofstream f(m_install + "/Sound/" + name + ".wav", std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    for (uint32_t i = 0; i < n; ++i) u16(uint16_t(int16_t((i / 20) % 2 ? 800 : -800)));
+  }
+  void AddReadySound(double seconds) { AddSound("ready", seconds); }
+
+  // Delivers what has been posted (the engine's messages, posted commands).
+  static void Deliver() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
   // What a skin button posts when clicked, delivered at once.
   void Press(int id) { m_dlg->OnCommand(id); }
 
@@ -206,6 +252,11 @@ class MainDlgFixture : public ::testing::Test {
   CFakeMediaPlayer m_player;
   CFakeVantrelBoard* m_board = nullptr;
   int m_boardResult = 1;
+  // Called with each part's caption file content before it is written.
+  std::function<void(int part, CaptionFileContent&)> m_editCaptions;
+  // The engine of the program (with the settings of the environment) instead of the
+  // fake; m_board stays null and the test writes the disc's grammars itself.
+  bool m_realEngine = false;
   CFakeMixerSystem m_mixers;
   CMicrophoneMixer m_mic{m_mixers};
   CDlLibraryLoader m_loader;
