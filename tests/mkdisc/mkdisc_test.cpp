@@ -235,6 +235,46 @@ TEST_F(MkDiscTest, ThePlayerFindsTheDiscOnAMappedDriveLetter) {
   ::unsetenv("TALVENOR_REGISTRY_DIR");
 }
 
+// The grammar as the player's speech engine uses it: a cue spoken by espeak-ng is
+// heard as that cue's sentence, and not as another cue's.
+TEST_F(MkDiscTest, TheGrammarRecognisesACueSpokenByEspeak) {
+  ASSERT_EQ(Exec(Args()).code, 0);
+  const std::string speech = Tool("/tools/speech/talvenor-speech");
+  if (!fs::exists(speech)) GTEST_SKIP() << "talvenor-speech is not built";
+  ::setenv("TALVENOR_REGISTRY_DIR", In("registry").c_str(), 1);
+  ::setenv("TALVENOR_SPEECH_INPUT", "null", 1);
+  ::setenv("TALVENOR_SPEECH_OUTPUT", "null", 1);
+  ::setenv("TALVENOR_SPEECH_REALTIME", "0", 1);
+  struct Case {
+    const char* said;
+    int cue;  // grammar index listened for
+    bool heard;
+  };
+  const Case cases[] = {
+      {"I don't know what you mean.", 1, true},
+      {"The storm is coming.", 2, true},
+      {"The storm is coming.", 1, false},
+      {"I don't know what you mean.", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.said) + " for cue index " + std::to_string(c.cue));
+    ASSERT_EQ(Exec({"espeak-ng", "-v", "en-us", "-w", In("said.wav"), c.said}).code, 0);
+    const RunResult r = Exec({speech, "listen", Disc() + "/Ext/cap01.grm", std::to_string(c.cue), In("said.wav")});
+    const size_t at = r.output.find("WM_SPEECH_RESULT ");
+    // A raw score of 3000 passes role-play at the easiest study level.
+    const int raw = at == std::string::npos ? 0 : std::atoi(r.output.c_str() + at + 17);
+    if (c.heard) {
+      EXPECT_GE(raw, 3000) << r.output;
+      EXPECT_NE(r.output.find("\"" + tv::board::NormalizeSentence(c.said) + "\""), std::string::npos) << r.output;
+    } else {
+      EXPECT_LT(raw, 3000) << r.output;
+    }
+  }
+  for (const char* name : {"TALVENOR_REGISTRY_DIR", "TALVENOR_SPEECH_INPUT", "TALVENOR_SPEECH_OUTPUT",
+                           "TALVENOR_SPEECH_REALTIME"})
+    ::unsetenv(name);
+}
+
 TEST_F(MkDiscTest, SplitMakesTwoPartsSharingOneScoreFile) {
   std::vector<std::string> args = Args();
   args.insert(args.end(), {"--split", "3.5", "--speakers", In("speakers.txt")});
