@@ -1,0 +1,531 @@
+#!/usr/bin/env python3
+"""A learner's whole session on the installed player: the demo disc under a private Xvfb,
+driven by real clicks and keys (xdotool), with the program's own speech engine hearing
+the learner from WAV files made by espeak-ng (TALVENOR_SPEECH_INPUT=file:A.wav;B.wav, one
+file per listening). In order: the main menu, log-in as a new learner, the film played
+with its first caption, full screen with the control bar and back, role-play (a
+character chosen in the role dialog, her line heard and scored), pronunciation (the
+first sentence heard and given a verdict), dictation (the blank typed into the answer
+edit and Enter), the score screen, settings (opened and OK), the captions printed into
+a PDF file, close and Yes. A screenshot of every screen is saved; the trace, the
+message-box log, the PDF and the learner's score file are checked.
+
+usage: session_e2e_test.py --build BUILD_DIR --source SOURCE_DIR --work WORK_DIR
+                           [--cmake CMAKE] [--screenshots DIR]
+
+WORK_DIR keeps the screenshots (NN-name.png, the whole X screen), trace.log, msgbox.log,
+player.log, captions.pdf and the learner's WAV files. --screenshots DIR also writes the
+pictures the README shows into DIR, 640 pixels wide with a 256-colour palette:
+
+    python3 tests/e2e/session_e2e_test.py --build build --source . --work /tmp/session \\
+        --screenshots docs/screenshots"""
+
+import argparse
+import json
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import traceback
+import wave
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import player_harness as h  # noqa: E402
+
+SKIP = 77
+LEARNER = "Mina"
+EXIT_QUESTION = "Talvenor를 종료 하시겠습니까 ?"
+WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
+ROLE_THRESHOLD = 3000  # study level 0
+ROLE_LINE = 0  # Mina's first line
+PRON_SENTENCE = 0  # a new learner's pronunciation list starts at the first caption
+# The login dialog (see player_e2e_test.py): the name edit from its dialog units, the buttons.
+NAME_EDIT = (125 * 7 // 4, 126 * 12 // 8, (125 + 96) * 7 // 4, (126 + 12) * 12 // 8)
+LOGIN_ADD = (203, 222, 287, 243)
+LOGIN_LOGIN = (226, 261, 284, 294)
+# The role dialog: the second entry (Mina) and OK (see role_play_e2e_test.py).
+ROLE_ENTRY_1 = (40, 60, 80, 64)
+ROLE_OK = (91, 280, 148, 314)
+SETTINGS_OK = (137, 321, 193, 355)
+PRINT_PRINT = (277, 252, 335, 286)
+# button.ini order of each screen's controls, after the window and the placed windows.
+SCREENS = {
+    "main": (0, [1075, 1011, 1012, 1010, 1001, 1002, 1003, 1004, 1013, 1074, 1076, 1103, 1104, 1153, 1154]),
+    "movie": (1, [1009, 1077, 1055, 1056, 1057, 1058, 1030, 1019, 1054, 1005, 1006, 1007, 1079,
+                  1016, 1017, 1020, 1053, 1080, 1081, 1082]),
+    "role": (2, [1021, 1083, 1084, 1059, 1060, 1061, 1085, 1043, 1121, 1086, 1062, 1014, 1042, 1015,
+                 1087, 1022, 1023, 1026, 1041, 1088, 1089, 1063]),
+    "pron": (3, [1027, 1092, 1093, 1064, 1065, 1066, 1046, 1047, 1048, 1068, 1120, 1094, 1067, 1044,
+                 1024, 1025, 1028, 1029, 1095, 1031, 1096, 1097, 1069, 1124, 1125, 1045, 1128]),
+    "dict": (6, [1034, 1098, 1099, 1070, 1071, 1072, 1040, 1050, 1073, 1051, 1052, 1032, 1035, 1036,
+                 1100, 1038, 1101, 1033, 1126, 1127]),
+    "score": (0, [1078, 1109, 1110, 1106, 1107, 1108, 1111, 1112, 1113, 1114, 1115, 1116, 1117, 1118,
+                  1119, 1105]),
+}
+OPEN_BLANK = "(     )"
+# The pictures the README shows: screenshot name -> file in the screenshots folder.
+README_PICTURES = {
+    "01-main-menu.png": "main-menu.png", "04-film.png": "film.png", "05-full-screen.png": "full-screen.png",
+    "07-role-play.png": "role-play.png", "08-pronunciation.png": "pronunciation.png",
+    "09-dictation.png": "dictation.png", "10-scores.png": "scores.png", "11-settings.png": "settings.png",
+    "12-print-options.png": "print-options.png",
+}
+DOC_WIDTH = 640
+
+
+class StepFailed(Exception):
+    pass
+
+
+def speech(e, msg):
+    return e.get("event") == "speech" and e.get("msg") == msg
+
+
+def fits(geometry, size):
+    """Whether a window has a picture's size. The settings dialog's window comes out 440
+    pixels wide on its 437-pixel picture under Xvfb, so a width up to 3 pixels more counts."""
+    return geometry[3] == size[1] and 0 <= geometry[2] - size[0] < 4
+
+
+def bmp_size(path):
+    """Width and height of a BMP of any bit depth."""
+    data = Path(path).read_bytes()[:26]
+    if data[:2] != b"BM":
+        raise h.HarnessError(f"{path} is not a BMP")
+    width, height = struct.unpack_from("<ii", data, 18)
+    return width, abs(height)
+
+
+class Run:
+    def __init__(self, args):
+        self.inst = h.Installation(args.build, args.source, args.work, args.cmake)
+        self.work = self.inst.work
+        self.doc_dir = Path(args.screenshots).resolve() if args.screenshots else None
+        self.xvfb = h.Xvfb()
+        self.display = None
+        self.proc = None
+        self.log = None
+        self.trace = h.Trace(self.work / "trace.log")
+        self.msgbox_log = self.work / "msgbox.log"
+        self.pdf = self.work / "captions.pdf"
+        self.step = "set-up"
+        self.soft_failures = []
+        self.shots = {}  # screenshot name -> the area the README picture crops
+
+    # --- X
+
+    def x(self, *args):
+        r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                           env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin"})
+        return r.stdout if r.returncode == 0 else ""
+
+    def windows(self):
+        out = {}
+        for wid in self.x("search", "--onlyvisible", "--pid", self.proc.pid, "").split():
+            g = dict(line.split("=", 1) for line in self.x("getwindowgeometry", "--shell", wid).split())
+            if g:
+                out[wid] = (int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"]))
+        return out
+
+    def wait_window(self, size, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            for g in self.windows().values():
+                if fits(g, size):
+                    return g
+            time.sleep(0.05)
+        raise StepFailed(f"no visible {size[0]} x {size[1]} window of the player within {timeout} s "
+                         f"(windows: {self.windows() if self.proc.poll() is None else 'player ended'})")
+
+    def wait_closed(self, size, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and any(fits(g, size) for g in self.windows().values()):
+            time.sleep(0.05)
+        self.alive()
+        if any(fits(g, size) for g in self.windows().values()):
+            raise StepFailed(f"the {size[0]} x {size[1]} dialog is still open after {timeout} s")
+
+    def click(self, origin, rect, what):
+        cx, cy = origin[0] + (rect[0] + rect[2]) // 2, origin[1] + (rect[1] + rect[3]) // 2
+        print(f"  click {what} at ({cx}, {cy})")
+        self.x("mousemove", "--sync", cx, cy)
+        time.sleep(0.05)
+        self.x("click", 1)
+
+    def key(self, name):
+        print(f"  key {name}")
+        self.x("key", name)
+
+    def screen_size(self):
+        w, hgt = self.x("getdisplaygeometry").split()
+        return int(w), int(hgt)
+
+    def screenshot(self, name, area):
+        """The whole X screen into the work folder; `area` is what the README picture shows."""
+        path = self.work / name
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                        "%dx%d" % self.screen_size(), "-i", self.display, "-frames:v", "1", str(path)], check=True)
+        print(f"  screenshot {path}")
+        self.shots[name] = area
+        return path
+
+    # --- checks
+
+    def begin(self, step):
+        self.step = step
+        print(f"step: {step}")
+
+    def alive(self):
+        if self.proc.poll() is not None:
+            raise StepFailed(f"the player ended with status {self.proc.returncode}")
+
+    def expect(self, predicate, what, timeout=5, after=0):
+        deadline = time.monotonic() + timeout
+        while True:
+            for e in self.trace.events()[after:]:
+                if predicate(e):
+                    return e
+            if time.monotonic() >= deadline or self.proc.poll() is not None:
+                raise StepFailed(f"the trace has no {what} within {timeout} s")
+            time.sleep(0.02)
+
+    def soft(self, ok, message):
+        if not ok:
+            print(f"  FAILED: {message}")
+            self.soft_failures.append(f"{self.step}: {message}")
+
+    def switch(self, origin, rect, old, new, what):
+        mark = len(self.trace.events())
+        self.click(origin, rect, what)
+        self.expect(lambda e: h.is_screen(e, old, new), f"switch {old} -> {new}", after=mark)
+        time.sleep(0.4)  # the screen's pictures painted
+
+    # --- the learner's voice
+
+    def say(self, name, text):
+        """name.wav: espeak-ng saying `text` between silences, as the learner would."""
+        raw = self.work / f"{name}-tts.wav"
+        h.run(["espeak-ng", "-v", "en-us", "-w", str(raw), text])
+        with wave.open(str(raw)) as w:
+            params, frames = w.getparams(), w.readframes(w.getnframes())
+        silence = b"\0\0" * int(params.framerate * 0.6)
+        out = self.work / f"{name}.wav"
+        with wave.open(str(out), "wb") as w:
+            w.setparams(params)
+            w.writeframes(silence + frames + silence + silence)
+        return out
+
+    # --- the session
+
+    def main(self):
+        self.begin("installing the player, making the demo disc and the learner's voice")
+        self.inst.make()
+        film = json.loads((self.inst.source / "resources/demo/captions01.json").read_text(encoding="utf-8"))
+        texts = [c["texts"][0] for c in film["captions"]]
+        role_wav = self.say("learner-role", texts[ROLE_LINE])
+        pron_wav = self.say("learner-pron", texts[PRON_SENTENCE])
+        self.inst.reg("set", "HKCU", h.PLAYER_KEY + "\\Print", "PDF File", "--string", str(self.pdf))
+        page_setup = "Software\\Microsoft\\Internet Explorer\\PageSetup"
+        self.inst.reg("set", "HKCU", page_setup, "header", "--string", "&w&bPage &p of &P")
+        self.inst.reg("set", "HKCU", page_setup, "footer", "--string", "&u&b&d")
+
+        buttons = {}
+        for screen, (placed, ids) in SCREENS.items():
+            rects = self.inst.skin_rects(screen)
+            buttons[screen] = {i: rects[1 + placed + k] for k, i in enumerate(ids)}
+        main_rects = self.inst.skin_rects("main")
+        win = (main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1])
+        other = self.inst.install / "skin/ani/other"
+        login, role_dlg, config, printing = (bmp_size(other / n) for n in
+                                             ("login.bmp", "roleplay.bmp", "config.bmp", "print.bmp"))
+
+        self.begin("starting Xvfb and the player")
+        self.display = self.xvfb.start()
+        self.log = open(self.work / "player.log", "wb")
+        self.proc = subprocess.Popen(
+            [str(self.inst.install / "Talvenor_Ani.exe")], cwd=self.work, stdout=self.log, stderr=subprocess.STDOUT,
+            env=self.inst.env({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb",
+                               "TALVENOR_TRACE": str(self.trace.path),
+                               "TALVENOR_MSGBOX_LOG": str(self.msgbox_log),
+                               "TALVENOR_MSGBOX_ANSWERS": "Yes",
+                               "TALVENOR_SPEECH_INPUT": f"file:{role_wav};{pron_wav}",
+                               "TALVENOR_SPEECH_REALTIME": "1"}))
+
+        self.begin("main menu")
+        self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu (0 -> 10)", 30)
+        origin = self.wait_window(win)[:2]
+        window = (*origin, *win)
+        time.sleep(0.5)
+        self.screenshot("01-main-menu.png", window)
+        main = buttons["main"]
+
+        self.begin(f"log in as the new learner {LEARNER!r}")
+        self.click(origin, main[1076], "user choice (1076)")
+        dlg = self.wait_window(login, 5)[:2]
+        time.sleep(0.3)
+        self.click(dlg, NAME_EDIT, "name edit")
+        print(f"  type {LEARNER!r}")
+        self.x("type", "--delay", 20, LEARNER)
+        self.click(dlg, LOGIN_ADD, "add")
+        time.sleep(0.3)
+        self.screenshot("02-login.png", window)
+        self.click(dlg, LOGIN_LOGIN, "log in")
+        self.wait_closed(login)
+        time.sleep(0.3)
+        self.screenshot("03-logged-in.png", window)
+
+        self.begin("the film with captions")
+        self.switch(origin, main[1001], 10, 20, "film (1001)")
+        movie = buttons["movie"]
+        self.click(origin, movie[1005], "play (1005)")
+        first = self.expect(lambda e: e.get("event") == "caption" and e.get("screen") == 20
+                            and e.get("index") == 0, "the first caption on the film screen", 10)
+        want = film["captions"][0]["texts"][0] + "\r\n" + film["captions"][0]["texts"][1]
+        self.soft(first.get("text") == want, f"first caption {first.get('text')!r}, want {want!r}")
+        time.sleep(0.8)
+        self.screenshot("04-film.png", window)
+
+        self.begin("full screen with the control bar, and back")
+        self.switch(origin, movie[1055], 20, 70, "full screen (1055)")
+        screen_w, screen_h = self.screen_size()
+        mark = len(self.trace.events())
+        print(f"  pointer to the bottom band at (200, {screen_h - 5})")
+        self.x("mousemove", "--sync", 200, screen_h - 5)
+        self.x("mousemove_relative", "--sync", 0, 1)
+        self.expect(lambda e: h.is_screen(e, 70, 80), "switch 70 -> 80", after=mark)
+        time.sleep(0.6)
+        self.screenshot("05-full-screen.png", (0, 0, screen_w, screen_h))
+        mark = len(self.trace.events())
+        self.key("Escape")
+        self.expect(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20", after=mark)
+        time.sleep(0.4)
+        self.switch(origin, movie[1009], 20, 10, "home (1009)")
+
+        self.begin("role-play: Mina chosen, her line heard and scored")
+        self.click(origin, main[1002], "role-play (1002)")
+        dlg = self.wait_window(role_dlg, 5)[:2]
+        time.sleep(0.3)
+        self.click(dlg, ROLE_ENTRY_1, "the second character")
+        time.sleep(0.3)
+        self.screenshot("06-role-dialog.png", window)
+        mark = len(self.trace.events())
+        self.click(dlg, ROLE_OK, "OK")
+        self.expect(lambda e: h.is_screen(e, 10, 30), "switch 10 -> 30", after=mark)
+        time.sleep(0.3)
+        role = buttons["role"]
+        mark = len(self.trace.events())
+        self.click(origin, role[1014], "play (1014)")
+        heard = self.expect(lambda e: speech(e, WM_SPEECH_RESULT) or speech(e, WM_SPEECH_NOMATCH),
+                            "the engine's answer to the learner's line", 30, mark)
+        print(f"  heard: {heard}")
+        if not speech(heard, WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
+            raise StepFailed(f"the learner's line gave {heard}, want a result of at least {ROLE_THRESHOLD}")
+        role_raw = heard["wParam"]
+        time.sleep(0.6)
+        self.screenshot("07-role-play.png", window)
+        # Home before her next line, whose listening would take the pronunciation's WAV.
+        self.switch(origin, role[1021], 30, 10, "home (1021)")
+
+        self.begin("pronunciation: the first sentence heard, a verdict")
+        self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
+        pron = buttons["pron"]
+        mark = len(self.trace.events())
+        self.click(origin, pron[1024], "play (1024)")
+        heard = self.expect(lambda e: speech(e, WM_SPEECH_RESULT) or speech(e, WM_SPEECH_NOMATCH),
+                            "the engine's answer to the learner's sentence", 30, mark)
+        print(f"  heard: {heard}")
+        self.soft(speech(heard, WM_SPEECH_RESULT) and heard["wParam"] > 0,
+                  f"the learner's sentence gave {heard}, want a result")
+        time.sleep(1.0)  # the verdict, the word bars and the learner's curve painted
+        self.screenshot("08-pronunciation.png", window)
+        self.switch(origin, pron[1027], 40, 10, "home (1027)")
+
+        self.begin("dictation: the blank typed, Enter, a score")
+        self.switch(origin, main[1004], 10, 50, "dictation (1004)")
+        # The sentence gets its blanks when the log-in resets the study lists, and the
+        # trace records it as drawn then; the last drawing is the one on the screen.
+        drawn = [e for e in self.trace.events() if e.get("event") == "caption" and e.get("index") == 0
+                 and OPEN_BLANK in e.get("text", "")]
+        if not drawn:
+            raise StepFailed("the trace shows the first sentence with no blank")
+        shown = drawn[-1]["text"]
+        answer = blank_word(texts[0], shown)
+        print(f"  sentence {shown!r}: the blank is {answer!r}")
+        time.sleep(0.3)
+        print(f"  type {answer!r} and Enter")
+        self.x("type", "--delay", 30, answer)
+        time.sleep(0.1)
+        self.key("Return")
+        time.sleep(0.8)
+        self.screenshot("09-dictation.png", window)
+        self.switch(origin, buttons["dict"][1034], 50, 10, "home (1034)")
+
+        self.begin("the score screen")
+        self.switch(origin, main[1013], 10, 60, "scores (1013)")
+        time.sleep(0.3)
+        self.screenshot("10-scores.png", window)
+        self.switch(origin, buttons["score"][1078], 60, 10, "home (1078)")
+
+        self.begin("settings: opened and OK")
+        self.click(origin, main[1074], "settings (1074)")
+        opened = time.monotonic()
+        dlg = self.wait_window(config, 5)
+        print(f"  the settings dialog came up after {time.monotonic() - opened:.1f} s, {dlg[2]} x {dlg[3]}")
+        dlg = dlg[:2]
+        time.sleep(0.4)
+        self.screenshot("11-settings.png", window)
+        self.click(dlg, SETTINGS_OK, "OK")
+        self.wait_closed(config)
+
+        self.begin("printing the captions into a PDF file")
+        self.click(origin, main[1103], "caption printing (1103)")
+        dlg = self.wait_window(printing, 5)[:2]
+        time.sleep(0.4)
+        self.screenshot("12-print-options.png", window)
+        self.click(dlg, PRINT_PRINT, "Print")
+        self.wait_closed(printing)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and not (self.pdf.exists() and self.pdf.stat().st_size > 0):
+            time.sleep(0.1)
+        time.sleep(0.5)  # the helper's last write and the restored page setup
+        data = self.pdf.read_bytes() if self.pdf.exists() else b""
+        print(f"  {self.pdf}: {len(data)} bytes")
+        self.soft(data.startswith(b"%PDF-") and b"%%EOF" in data[-64:],
+                  f"{self.pdf} holds {len(data)} bytes starting {data[:8]!r}, want a whole PDF")
+        if data and shutil.which("pdftotext"):
+            text = subprocess.run(["pdftotext", str(self.pdf), "-"], capture_output=True, text=True).stdout
+            self.soft(film["title"] in text and texts[0] in text and texts[-1] in text,
+                      f"the PDF's text lacks the title or the first or last caption:\n{text[:400]}")
+        header = self.inst.reg("get", "HKCU", page_setup, "header").strip()
+        self.soft(header == "&w&bPage &p of &P", f"the page-setup header is {header!r} after printing")
+
+        self.begin("close and Yes")
+        self.alive()
+        self.click(origin, main[1010], "close (1010)")
+        try:
+            status = self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the player still runs 10 s after close was answered Yes") from None
+        if status != 0:
+            raise StepFailed(f"the player ended with status {status}")
+        boxes = [json.loads(line) for line in self.msgbox_log.read_text(encoding="utf-8").splitlines()
+                 if line.strip()] if self.msgbox_log.exists() else []
+        want = {"caption": "Talvenor", "text": EXIT_QUESTION, "buttons": "YESNO", "answer": "Yes"}
+        self.soft(boxes == [want], f"message boxes {boxes}, want only {want}")
+
+        self.begin("the screens visited")
+        switches = [(e["from"], e["to"]) for e in self.trace.events() if e.get("event") == "screen"]
+        visited = [(0, 10), (10, 20), (20, 70), (70, 80), (80, 20), (20, 10), (10, 30), (30, 10),
+                   (10, 40), (40, 10), (10, 50), (50, 10), (10, 60), (60, 10)]
+        self.soft(switches == visited, f"screen switches {switches}, want {visited}")
+
+        self.begin("the learner's score file")
+        score = self.inst.install / "user" / f"00{film['movieId'] >> 16:04x}.usr"
+        data = score.read_bytes() if score.exists() else b""
+        n = film["scoreSlotCount"]
+        if data[:17] != b"QV_USER_SCORE_100" or len(data) != 45 + 3 * n:
+            raise StepFailed(f"{score}: {len(data)} bytes starting {data[:17]!r}")
+        done = [data[21 + k * n:21 + (k + 1) * n] for k in range(3)]
+        (role_avg, role_count), (pron_avg, pron_count), (dict_avg, dict_count) = (
+            struct.unpack_from("<ii", data, 21 + 3 * n + 8 * k) for k in range(3))
+        print(f"  role-play {role_count} x avg {role_avg}; pronunciation {pron_count} x avg {pron_avg}; "
+              f"dictation {dict_count} x avg {dict_avg}")
+        self.soft((role_count, role_avg) == (1, min(role_raw // 70, 100)) and done[0][ROLE_LINE] == 1
+                  and sum(done[0]) == 1, f"role-play: {role_count} x {role_avg}, done {list(done[0])}")
+        self.soft(pron_count == 1 and pron_avg > 0 and done[1][PRON_SENTENCE] == 1 and sum(done[1]) == 1,
+                  f"pronunciation: {pron_count} x {pron_avg}, done {list(done[1])}")
+        self.soft((dict_count, dict_avg) == (1, 100) and done[2][0] == 1 and sum(done[2]) == 1,
+                  f"dictation: {dict_count} x {dict_avg}, done {list(done[2])}")
+
+    def write_doc_pictures(self):
+        """The README's pictures: each screenshot's area, 640 pixels wide, 256 colours."""
+        self.doc_dir.mkdir(parents=True, exist_ok=True)
+        for name, target in README_PICTURES.items():
+            x, y, w, hgt = self.shots[name]
+            graph = (f"crop={w}:{hgt}:{x}:{y},scale={DOC_WIDTH}:-2:flags=lanczos,split[a][b];"
+                     "[a]palettegen=max_colors=256:stats_mode=full[p];[b][p]paletteuse=dither=none")
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", str(self.work / name),
+                            "-filter_complex", graph, "-frames:v", "1", str(self.doc_dir / target)], check=True)
+            print(f"  {self.doc_dir / target}: {(self.doc_dir / target).stat().st_size} bytes")
+
+    def stop(self, failed):
+        try:
+            if failed and self.proc is not None and self.proc.poll() is None:
+                try:
+                    self.screenshot("failure.png", None)
+                except Exception:  # the display may be gone already
+                    pass
+        finally:
+            if self.proc is not None and self.proc.poll() is None:
+                self.proc.terminate()
+                try:
+                    self.proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+            self.xvfb.stop()
+            if self.log:
+                self.log.close()
+
+
+def blank_word(sentence, shown):
+    """The word of `sentence` that the drawn sentence `shown` leaves blank."""
+    words = [w for w in re.split(r"[ `~!@#$*()\-_+=|\\\[\]{};:\",./<>?]+", sentence) if w]
+    parts = shown.replace(OPEN_BLANK, "\0").split()
+    if len(parts) != len(words) or parts.count("\0") != 1:
+        raise StepFailed(f"{shown!r} is not {words} with one blank")
+    return words[parts.index("\0")]
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--source", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--cmake", default="cmake")
+    p.add_argument("--screenshots", help="write the README's pictures into this folder")
+    args = p.parse_args()
+    missing = h.missing_programs(["Xvfb", "xdotool", "ffmpeg", "espeak-ng"])
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed")
+        return SKIP
+    run = Run(args)
+    started = time.monotonic()
+    error = None
+    try:
+        run.main()
+    except (StepFailed, h.HarnessError, OSError, subprocess.CalledProcessError) as e:
+        error = e
+    except Exception as e:  # a fault of the script itself
+        error = f"{type(e).__name__}: {e}\n{traceback.format_exc()}"
+    finally:
+        run.stop(error is not None or bool(run.soft_failures))
+    failed = error is not None or run.soft_failures
+    if error is not None:
+        print(f"\nFAILED at step '{run.step}': {error}")
+    for f in run.soft_failures:
+        print(f"FAILED: {f}")
+    if failed:
+        events = [e for e in run.trace.events() if not speech(e, 0x7E9)]  # without the levels
+        print("--- trace without levels\n" + "\n".join(map(json.dumps, events)))
+        if run.msgbox_log.exists():
+            print(f"--- message boxes\n{run.msgbox_log.read_text(encoding='utf-8')}")
+        player_log = run.work / "player.log"
+        if player_log.exists():
+            print(f"--- player output\n{player_log.read_text(errors='replace')[-4000:]}")
+    elif args.screenshots:
+        run.write_doc_pictures()
+    if not failed:
+        # The screenshots and logs stay; the installation and the disc go.
+        for folder in (run.inst.install, run.inst.disc):
+            shutil.rmtree(folder, ignore_errors=True)
+    print(f"{'passed' if not failed else 'failed'} in {time.monotonic() - started:.1f} s; files in {run.work}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
