@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -273,6 +274,101 @@ TEST_F(BoardEngineTest, ReplayPostsWomDoneAndCurvesFollowTheRecording) {
   engine->DeleteAsrLogFile();
   EXPECT_FALSE(std::ifstream(m_asr).good());
   EXPECT_EQ(engine->AsrResPlay(), 0);
+}
+
+// The learners of the room tests: espeak-ng speech mixed with sox noise.
+class RoomTest : public BoardEngineTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(test::Sox("--version >/dev/null")) << "sox is needed (scripts/deps/speech-bench.txt)"; }
+
+  // Speech of a sentence with `lead` and `tail` seconds of room around it; *speechEnd is
+  // the sample where the last word ends.
+  static std::vector<int16_t> Padded(const std::string& text, double lead, double tail,
+                                     size_t* speechEnd) {
+    std::vector<int16_t> speech = Spoken(text);  // with 0.4 s before and 0.9 s after
+    size_t last = speech.size();
+    while (last > 0 && std::abs(speech[last - 1]) < 200) --last;
+    std::vector<int16_t> out(size_t(lead * SAMPLE_RATE), 0);
+    size_t first = size_t(0.4 * SAMPLE_RATE);
+    out.insert(out.end(), speech.begin() + long(first), speech.begin() + long(last));
+    *speechEnd = out.size();
+    out.resize(out.size() + size_t(tail * SAMPLE_RATE), 0);
+    return out;
+  }
+
+  // Listens once for caption; returns the raw score (0 for a no-match).
+  unsigned long Listen(CBoardEngine& engine, unsigned caption) {
+    m_window.m_messages.clear();
+    EXPECT_EQ(engine.ActivateStartSentence(caption, 500, 0), 1);
+    EXPECT_TRUE(WaitForResult());
+    unsigned long raw = ResultRaw();
+    engine.AllStop(0);
+    return raw;
+  }
+
+  std::vector<int16_t> Recording(CBoardEngine& engine) {
+    unsigned long bytes = engine.AsrUpdatePcmFileSize();
+    std::vector<int16_t> samples(bytes / 2);
+    std::ifstream(m_asr, std::ios::binary).read(reinterpret_cast<char*>(samples.data()), long(bytes));
+    return samples;
+  }
+};
+
+TEST_F(RoomTest, RightSentenceAt20DbSnrPassesAndTheInputIsJudged) {
+  size_t end = 0;
+  std::vector<int16_t> speech = Padded(SENTENCES[1], 0.6, 1.5, &end);
+  double speechDb = test::ActiveLevelDb(speech);
+  std::vector<int16_t> noisy =
+      test::MixAtLevel(speech, test::SoxNoise(double(speech.size()) / SAMPLE_RATE, "whitenoise"),
+                       speechDb - 20.0);
+  std::vector<int16_t> clipped = speech;
+  for (auto& s : clipped) s = int16_t(std::clamp(int(s) * 6, -32768, 32767));  // +15.6 dB
+  std::string a = WriteWav("snr20.wav", noisy), b = WriteWav("clipped.wav", clipped);
+  auto engine = Engine(a + ";" + a + ";" + b);
+  EXPECT_EQ(engine->GetInputQuality(), INPUT_QUALITY_UNKNOWN);  // nothing heard yet
+  unsigned long right = Listen(*engine, 1);
+  EXPECT_GE(right, 3000u) << "a right sentence at 20 dB SNR";
+  EXPECT_EQ(engine->GetInputQuality(), INPUT_QUALITY_GOOD);
+  EXPECT_LT(Listen(*engine, 2), 3000u) << "a wrong sentence at 20 dB SNR";
+  Listen(*engine, 1);
+  EXPECT_EQ(engine->GetInputQuality(), INPUT_QUALITY_CLIPPED);
+  engine->DeleteAsrLogFile();
+  EXPECT_EQ(engine->GetInputQuality(), INPUT_QUALITY_UNKNOWN);
+}
+
+TEST_F(RoomTest, SteadyFloorEndsTheUtteranceWithinASecond) {
+  // The floor is there from the first frame, as a fan would be, and goes on for 3 s after
+  // the last word: the detector, not the end of the file, must end the utterance.
+  size_t end = 0;
+  std::vector<int16_t> speech = Padded(SENTENCES[0], 0.6, 3.0, &end);
+  std::vector<int16_t> room = test::MixAtLevel(
+      speech, test::SoxNoise(double(speech.size()) / SAMPLE_RATE, "pinknoise"), -28.0);
+  auto engine = Engine(WriteWav("floor28.wav", room));
+  EXPECT_GE(Listen(*engine, 0), 3000u);
+  EXPECT_EQ(m_window.Count(WM_SPEECH_NOMATCH), 0);
+  // Where the recording ends in the file: find its first samples there.
+  std::vector<int16_t> rec = Recording(*engine);
+  ASSERT_GT(rec.size(), 320u);
+  auto at = std::search(room.begin(), room.end(), rec.begin(), rec.begin() + 320);
+  ASSERT_NE(at, room.end());
+  double endMs = (double(at - room.begin()) + double(rec.size()) - double(end)) * 1000.0 / SAMPLE_RATE;
+  EXPECT_GE(endMs, 200.0);   // not cut before the last word has faded...
+  EXPECT_LE(endMs, 1000.0);  // ...and the floor is not taken for more speech
+}
+
+TEST_F(RoomTest, FloatWavScoresLikeItsIntegerCopy) {
+  size_t end = 0;
+  std::vector<int16_t> speech = Padded(SENTENCES[3], 0.5, 1.0, &end);
+  std::string pcm = WriteWav("int16.wav", speech);
+  std::string flt = TempDir() + "/float32.wav";
+  ASSERT_TRUE(test::Sox(pcm + " -e floating-point -b 32 " + flt));
+  auto engine = Engine(pcm + ";" + flt);
+  unsigned long fromInt = Listen(*engine, 3);
+  std::vector<int16_t> intRec = Recording(*engine);
+  unsigned long fromFloat = Listen(*engine, 3);
+  EXPECT_GE(fromInt, 3000u);
+  EXPECT_EQ(fromFloat, fromInt);
+  EXPECT_EQ(Recording(*engine), intRec);
 }
 
 TEST_F(BoardEngineTest, InitializeAgainTakesTheNewGrammar) {
