@@ -86,19 +86,25 @@ bool CVoiceActivity::Confirmed() const {
 InputLevels CVoiceActivity::Levels() const {
   InputLevels l;
   if (m_utteranceDb.empty()) return l;
+  // The room is judged by the utterance's own quietest frame: the floor may since have
+  // dropped to the digital silence that closes a file input.
+  double floor = 0;
+  for (double db : m_utteranceDb)
+    if (db > -95.0) floor = std::min(floor, db);
   double roomSum = 0, voiceSum = 0;
   int room = 0, voice = 0;
   for (double db : m_utteranceDb) {
-    if (db <= m_floor + ROOM_MARGIN_DB) {
+    if (db <= -95.0) continue;
+    if (db <= floor + ROOM_MARGIN_DB) {
       roomSum += Power(db);
       ++room;
-    } else if (db > m_floor + STAY_MARGIN_DB) {
+    } else if (db > floor + STAY_MARGIN_DB) {
       voiceSum += Power(db);
       ++voice;
     }
   }
   if (voice == 0) return l;
-  double roomPower = room ? roomSum / room : Power(m_floor + 2.0);
+  double roomPower = room ? roomSum / room : Power(floor + 2.0);
   double voicePower = std::max(voiceSum / voice - roomPower, roomPower * 1e-3);
   l.noiseDb = 10.0 * std::log10(std::max(roomPower, 1e-10));
   l.speechDb = 10.0 * std::log10(std::max(voicePower, 1e-10));
@@ -106,7 +112,7 @@ InputLevels CVoiceActivity::Levels() const {
   // Samples at full scale, counted in the frames of the voice.
   long clipped = 0;
   for (size_t f = 0; f < m_utteranceDb.size(); ++f) {
-    if (m_utteranceDb[f] <= m_floor + STAY_MARGIN_DB) continue;
+    if (m_utteranceDb[f] <= floor + STAY_MARGIN_DB) continue;
     const int16_t* s = m_utterance.data() + f * FRAME_SAMPLES;
     for (int k = 0; k < FRAME_SAMPLES; ++k) clipped += std::abs(int(s[k])) >= CLIP_LEVEL;
   }

@@ -142,10 +142,16 @@ TEST(VoiceActivity, JudgesTheInputOfAnUtterance) {
       {"a clear voice in a quiet room",
        Mix(Hiss(300, -65), Concat({Tone(50, -96), Tone(100, -12), Tone(150, -96)})),
        INPUT_QUALITY_GOOD},
-      // A loud onset starts it; the rest is only about 7 dB over the room.
-      {"a voice 7 dB over the room",
+      // A loud onset starts it; the rest is only about 8 dB over the room.
+      {"a voice 8 dB over the room",
        Mix(Hiss(456, -26),
-           Concat({Tone(150, -96), Tone(6, -8), Tone(100, -16.5), Tone(200, -96)})),
+           Concat({Tone(150, -96), Tone(6, -8), Tone(100, -15), Tone(200, -96)})),
+       INPUT_QUALITY_NOISY},
+      // A file input ends in digital silence, which is no room.
+      {"the same voice at the end of a file",
+       Concat({Mix(Hiss(306, -26),
+                   Concat({Tone(150, -96), Tone(6, -8), Tone(100, -15), Tone(50, -96)})),
+               Tone(60, -96)}),
        INPUT_QUALITY_NOISY},
       {"a voice 15 dB over the room",
        Mix(Hiss(400, -35), Concat({Tone(150, -96), Tone(100, -17), Tone(150, -96)})),
