@@ -277,6 +277,7 @@ TEST_F(MkDiscTest, TheGrammarRecognisesACueSpokenByEspeak) {
 
 TEST_F(MkDiscTest, SplitMakesTwoPartsSharingOneScoreFile) {
   std::vector<std::string> args = Args();
+  args[8] = Disc() + "/";  // the folder named with a trailing slash
   args.insert(args.end(), {"--split", "3.5", "--speakers", In("speakers.txt")});
   const RunResult r = Exec(args);
   ASSERT_EQ(r.code, 0) << r.output;
@@ -331,6 +332,12 @@ TEST_F(MkDiscTest, IsoImageHoldsTheDisc) {
   const RunResult list = Exec({"xorriso", "-indev", In("disc.iso"), "-find", "/", "-type", "f"});
   for (const char* file : {"'/Ext/capt01.c42'", "'/Ext/cap01.grm'", "'/MPEGAV/MUSIC01.dat'"})
     EXPECT_NE(list.output.find(file), std::string::npos) << list.output;
+  // An image already there is kept unless --force.
+  fs::remove_all(Disc());
+  const RunResult again = Exec(args);
+  EXPECT_EQ(again.code, 2) << again.output;
+  EXPECT_NE(again.output.find("disc.iso exists; give --force to replace it"), std::string::npos) << again.output;
+  EXPECT_EQ(ReadAll(In("disc.iso")), iso);
 }
 
 // Files a teacher may bring: each is refused with the file, the line and what is

@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
     if (fs::exists(o.out, ec) && !(o.force && fs::is_directory(o.out, ec) && Replaceable(o.out)))
       return Usage(o.out + " exists" +
                    (o.force ? " and is not a disc folder; give a new folder" : "; give --force to replace it"));
+    if (!o.iso.empty() && fs::exists(o.iso, ec) && !(o.force && fs::is_regular_file(o.iso, ec)))
+      return Usage(o.iso + " exists" + (o.force ? " and is not a file" : "; give --force to replace it"));
   }
 
   // The text side, all of it checked before anything is written.
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
 
   // Everything is written into a folder beside the disc and put in its place at the
   // end, so a failure never leaves half a disc under the disc's name.
-  const fs::path outPath = fs::absolute(o.out);
+  fs::path outPath = fs::absolute(o.out).lexically_normal();
+  if (!outPath.has_filename()) outPath = outPath.parent_path();  // "disc/"
   std::string stageTemplate = (outPath.parent_path() / ("." + outPath.filename().string() + ".partial-XXXXXX")).string();
   if (!tv::MakeDirs(outPath.parent_path().string()) || !mkdtemp(stageTemplate.data())) {
     std::fprintf(stderr, "talvenor-mkdisc: cannot make a folder beside %s: %s\n", o.out.c_str(), std::strerror(errno));
