@@ -26,6 +26,9 @@ uses=(
   mpv            # the playback benchmark's comparison
   espeak-ng      # the demo film's voices (tools/demo/make_demo_film.py)
   python3        # tools/demo/make-demo-disc.sh, and this check
+  dpkg-shlibdeps # the Debian package's library dependencies (cpack)
+  lintian        # the package test (tests/package)
+  desktop-file-validate  # and its check of the desktop entry
   /usr/share/pocketsphinx/model/en-us/en-us                  # the scorer's acoustic model
   /usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict     # and its dictionary
   /usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin     # and phone model
