@@ -199,6 +199,8 @@ TEST_F(MkDiscTest, SubtitlesBecomeCaptionsWithRolesGrammarAndAReportOfUnpairedCu
 
 TEST_F(MkDiscTest, ThePlayerFindsTheDiscOnAMappedDriveLetter) {
   ASSERT_EQ(Exec(Args()).code, 0);
+  // Readable by every learner of the machine, not only by the teacher who made it.
+  EXPECT_NE(fs::status(Disc()).permissions() & fs::perms::others_exec, fs::perms::none);
   // The player's Windows paths through a letter mapped to the folder, as the installer maps it.
   ::setenv("TALVENOR_REGISTRY_DIR", In("registry").c_str(), 1);
   ::setenv("TALVENOR_MOUNT_TABLE", "/dev/null", 1);

@@ -247,6 +247,10 @@ int main(int argc, char** argv) {
     return EXIT_WRITE;
   }
   const fs::path stage = stageTemplate;
+  // mkdtemp makes the folder private; a disc is for everyone to read.
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(stage.c_str(), 0755 & ~mask);
   auto fail = [&](int code, const std::string& text) {
     std::fprintf(stderr, "talvenor-mkdisc: %s\n", text.c_str());
     std::error_code ec;
