@@ -26,6 +26,12 @@ uses=(
   mpv            # the playback benchmark's comparison
   espeak-ng      # the demo film's voices (tools/demo/make_demo_film.py)
   python3        # tools/demo/make-demo-disc.sh, and this check
+  xdotool        # the end-to-end runs' clicks and keys
+  pdftotext      # the print tests read the PDFs back
+  cupsd          # the print helper test's private CUPS server
+  chromium       # the print test's look at the saved page
+  xorriso        # talvenor-mkdisc's ISO image
+  sox            # the speech engine's room tests
   dpkg-shlibdeps # the Debian package's library dependencies (cpack)
   lintian        # the package test (tests/package)
   desktop-file-validate  # and its check of the desktop entry
@@ -107,7 +113,9 @@ ninja_file = os.path.join(build, "build.ninja")
 ninja = open(ninja_file, encoding="utf-8", errors="replace").read() if os.path.isfile(ninja_file) else None
 library = re.compile(r"\.(?:so(?:\.[\d.]+)?|a)$")
 for name, (kind, value) in cache.items():
-    if kind not in ("PATH", "FILEPATH") or name.startswith("CMAKE_INSTALL_"):
+    # Install destinations (the package's folder among them) are where the build goes,
+    # not what it uses.
+    if kind not in ("PATH", "FILEPATH") or name.startswith(("CMAKE_INSTALL_", "CPACK_", "TALVENOR_PACKAGE_")):
         continue
     for v in value.split(";"):
         # A library a find module found but nothing links (FindOpenGL's GLU) is not used.
@@ -245,6 +253,10 @@ problems, by_package, packages = [], {}, set()
 for path, (why, rank) in sorted(used.items()):
     # The first name dpkg knows: a symlink's own package before its target's.
     who = next((owners[v] for v in variants(path) if v in owners), set())
+    # The project's own package, when a developer has installed it, brings nothing the
+    # build needs.
+    if who and all(p.startswith("talvenor-ani") for p in who):
+        continue
     if not who:
         # A folder no package ships (/usr/local/include) holds nothing by itself; a file
         # no package ships was put there by hand and is not on a fresh machine.

@@ -242,7 +242,8 @@ class Run:
         self.begin("play: the first caption in step with the film")
         self.click(origin, movie[1005], "play (1005)")
         play = self.expect_trace(lambda e: e.get("event") == "command" and e.get("id") == 1005, "play command")
-        first = self.expect_trace(lambda e: e.get("event") == "caption" and e.get("index") == 0, "first caption", 8)
+        first = self.expect_trace(lambda e: e.get("event") == "caption" and e.get("index") == 0
+                                  and e.get("screen") == 20, "first caption", 8)
         want = film["captions"][0]["texts"][0] + "\r\n" + film["captions"][0]["texts"][1]
         self.soft(first.get("text") == want, f"first caption text {first.get('text')!r}, want {want!r}")
         # The film starts at 0 when play is pressed; the caption is due at its start time
