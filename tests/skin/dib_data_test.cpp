@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,37 @@ TEST(DibData, FileLoadReplacesAndFailureEmpties) {
   EXPECT_TRUE(dib.Load(bad));
   EXPECT_EQ(dib.Width(), 3);
   EXPECT_FALSE(dib.Load(dir.Path()));  // a folder
+}
+
+// The default skin is written with a colour table exactly where that keeps every pixel:
+// at most 256 colours and a width of a multiple of four. Its 8-bit pictures decode to
+// the same pixels as 24-bit ones would.
+TEST(DibData, DefaultSkinUsesEightBitsWhereThePictureAllows) {
+  const char* build = std::getenv("TALVENOR_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::filesystem::path skin = std::filesystem::path(build) / "skin/ani";
+  ASSERT_TRUE(std::filesystem::is_directory(skin)) << skin;
+  int pictures = 0, eightBit = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(skin)) {
+    if (entry.path().extension() != ".bmp") continue;
+    SCOPED_TRACE(entry.path().string());
+    CDibData dib;
+    ASSERT_TRUE(dib.Load(entry.path().string()));
+    ++pictures;
+    const std::vector<uint32_t> px = dib.ToArgb32();
+    const std::set<uint32_t> colours(px.begin(), px.end());
+    const bool allows = colours.size() <= 256 && dib.Width() % 4 == 0;
+    EXPECT_EQ(dib.BitCount(), allows ? 8 : 24) << colours.size() << " colours";
+    if (dib.BitCount() != 8) continue;
+    ++eightBit;
+    std::vector<uint32_t> rgb(px.size());
+    for (size_t i = 0; i < px.size(); ++i) rgb[i] = px[i] & 0xFFFFFFu;
+    CDibData wide;
+    ASSERT_TRUE(wide.LoadFromBytes(tv::EncodeBmp24(dib.Width(), dib.Height(), rgb)));
+    EXPECT_EQ(wide.ToArgb32(), px);
+  }
+  EXPECT_GT(pictures, 20);
+  EXPECT_GT(eightBit, 0);  // the full-screen film's pictures are two colours
 }
 
 }  // namespace

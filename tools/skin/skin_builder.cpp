@@ -534,6 +534,34 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
+// A picture of at most 256 colours is written with a colour table, a third of the
+// size and exactly the same pixels. Only when its width is a multiple of four: the
+// player paints an 8-bit row's padding as colours, a 24-bit row's as black.
+std::string EncodePicture(int width, int height, const std::vector<uint32_t>& rgb) {
+  if (width % 4 == 0) {
+    std::map<uint32_t, uint8_t> index;
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> pixels;
+    pixels.reserve(rgb.size());
+    bool fits = true;
+    for (uint32_t c : rgb) {
+      c &= 0xFFFFFFu;
+      auto it = index.find(c);
+      if (it == index.end()) {
+        if (palette.size() == 256) {
+          fits = false;
+          break;
+        }
+        it = index.emplace(c, uint8_t(palette.size())).first;
+        palette.push_back(c);
+      }
+      pixels.push_back(it->second);
+    }
+    if (fits) return tv::EncodeBmp8(width, height, pixels, palette);
+  }
+  return tv::EncodeBmp24(width, height, rgb);
+}
+
 bool WriteBmp(const std::string& path, const QImage& src, const std::string& pngFolder, const std::string& pngName) {
   const QImage img = src.convertToFormat(QImage::Format_RGB32);
   std::vector<uint32_t> rgb(size_t(img.width()) * size_t(img.height()));
@@ -541,7 +569,7 @@ bool WriteBmp(const std::string& path, const QImage& src, const std::string& png
     const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
     std::copy(line, line + img.width(), rgb.begin() + ptrdiff_t(y) * img.width());
   }
-  if (!WriteFile(path, tv::EncodeBmp24(img.width(), img.height(), rgb))) return false;
+  if (!WriteFile(path, EncodePicture(img.width(), img.height(), rgb))) return false;
   if (!pngFolder.empty()) img.save(QString::fromStdString(pngFolder + "/" + pngName + ".png"));
   return true;
 }
