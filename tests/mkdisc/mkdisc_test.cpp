@@ -389,6 +389,8 @@ TEST_F(MkDiscTest, BadSubtitleFilesAreReportedAndWriteNothing) {
       {"BOM and CR LF", false, "\xEF\xBB\xBF" "1\r\n00:00:00,300 --> 00:00:01,200\r\nGood morning.\r\n", {}, 0,
        "bad.srt: UTF-8 byte-order mark at the start, skipped"},
       {"Korean CP949 file read as CP949", true, cp949, {"--korean-cp949"}, 0, "bad.srt: read as code page 949"},
+      {"music only", false, "1\n00:00:00,300 --> 00:00:01,200\n\u266A \u266A\n", {}, 0,
+       "warning: English cue 1: \"\u266A \u266A\" has no words to say; it cannot be recognised"},
   };
   Write(In("speakers-bad.txt"), "1\tMina\n2 Leo\n");
   Write(In("speakers-far.txt"), "9\tMina\n");
@@ -429,6 +431,20 @@ TEST_F(MkDiscTest, ByteOrderMarkAndCrLfLeaveNoTraceInTheCaptions) {
   const json d = Dump(Disc() + "/Ext/capt01.c42");
   EXPECT_EQ(d["captions"][0]["texts"], json::array({"Good morning, Leo.", "좋은 아침이야."}));
   EXPECT_EQ(d["captions"][1]["texts"], json::array({"See you.", "또 봐."}));
+}
+
+TEST_F(MkDiscTest, WebVttVoicesNameSpeakersUnlessTheSpeakersFileDoes) {
+  Write(In("en.vtt"), "WEBVTT\n\n00:00.300 --> 00:01.200\n<v Mina>Good morning.</v>\n\n"
+                      "00:01.400 --> 00:02.300\n<v.loud Leo>See you.\n\n00:02.500 --> 00:03.300\n<v Leo>Bye.\n");
+  Write(In("speakers.txt"), "3\tRosa\n");
+  std::vector<std::string> args = Args("en.vtt");
+  args.insert(args.end(), {"--speakers", In("speakers.txt"), "--check"});
+  const RunResult r = Exec(args);
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("part 1: 3 captions, 3 practice sentences, characters: Mina (1), Leo (1), Rosa (1)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(Disc()));
 }
 
 TEST_F(MkDiscTest, OptionsAndFilmsThatCannotWork) {
