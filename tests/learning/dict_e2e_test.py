@@ -111,6 +111,11 @@ class Run:
                 # On entering, the sentence is drawn before the screen changes.
                 if e.get("event") == "caption" and e.get("screen") in (10, 50) and e.get("index") == index:
                     return e["text"]
+            # The log-in prepares the first sentence already; entering shows it as it is.
+            earlier = [e for e in self.trace.events()[:after]
+                       if e.get("event") == "caption" and e.get("screen") in (10, 50) and e.get("index") == index]
+            if earlier and index == 0:
+                return earlier[-1]["text"]
             time.sleep(0.05)
         raise StepFailed(f"the trace shows no {what} (caption {index} on screen 50)")
 

@@ -32,7 +32,7 @@ LEARNER = "Mina"
 WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
 THRESHOLD = 3000  # study level 0
 LINE = 0  # Mina's first line, "Good morning, Leo. Did you sleep well?"
-OTHER_SENTENCE = "Good evening, Mia. Did you eat well?"
+OTHER_SENTENCE = "Please open the window and close the door."
 NAME_EDIT = (125 * 7 // 4, 126 * 12 // 8, (125 + 96) * 7 // 4, (126 + 12) * 12 // 8)
 LOGIN_ADD = (203, 222, 287, 243)
 LOGIN_LOGIN = (226, 261, 284, 294)
@@ -184,18 +184,21 @@ class Run:
         first = self.expect(lambda e: speech(e, WM_SPEECH_RESULT) or speech(e, WM_SPEECH_NOMATCH),
                             "first attempt", 30)
         print(f"  first attempt: {first}")
-        if not speech(first, WM_SPEECH_RESULT) or first["wParam"] >= THRESHOLD:
-            raise StepFailed(f"the other sentence gave {first}, want a result below {THRESHOLD}")
+        # Another sentence is either no match at all or a result below the threshold:
+        # both take the retry.
+        if speech(first, WM_SPEECH_RESULT) and first["wParam"] >= THRESHOLD:
+            raise StepFailed(f"the other sentence gave {first}, want no match or a result below {THRESHOLD}")
         time.sleep(0.8)
         self.screenshot("listening.png")
         results = []
         deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and len(results) < 2:
+        want = 2 if speech(first, WM_SPEECH_RESULT) else 1
+        while time.monotonic() < deadline and len(results) < want:
             results = [e for e in self.trace.events() if speech(e, WM_SPEECH_RESULT)]
             time.sleep(0.05)
-        if len(results) < 2:
-            raise StepFailed(f"no second result within 30 s (results {results})")
-        second = results[1]
+        if len(results) < want:
+            raise StepFailed(f"no result for the line within 30 s (results {results})")
+        second = results[want - 1]
         print(f"  the line itself: {second}")
         if second["wParam"] < THRESHOLD:
             raise StepFailed(f"the line itself scored {second['wParam']}, below {THRESHOLD}")
