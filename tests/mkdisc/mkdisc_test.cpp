@@ -334,6 +334,18 @@ TEST_F(MkDiscTest, IsoImageHoldsTheDisc) {
   const RunResult list = Exec({"xorriso", "-indev", In("disc.iso"), "-find", "/", "-type", "f"});
   for (const char* file : {"'/Ext/capt01.c42'", "'/Ext/cap01.grm'", "'/MPEGAV/MUSIC01.dat'"})
     EXPECT_NE(list.output.find(file), std::string::npos) << list.output;
+  // Without xorriso nothing is converted first only to fail at the end.
+  fs::remove_all(Disc());
+  fs::create_directories(In("bin"));
+  fs::create_symlink("/usr/bin/ffmpeg", In("bin/ffmpeg"));
+  fs::create_symlink("/usr/bin/ffprobe", In("bin/ffprobe"));
+  std::vector<std::string> noXorriso = {"env", "PATH=" + In("bin")};
+  noXorriso.insert(noXorriso.end(), args.begin(), args.end());
+  noXorriso.back() = In("other.iso");
+  const RunResult missing = Exec(noXorriso);
+  EXPECT_EQ(missing.code, 2) << missing.output;
+  EXPECT_NE(missing.output.find("--iso needs xorriso (Debian package xorriso)"), std::string::npos) << missing.output;
+  ExpectNothingWritten();
   // An image already there is kept unless --force.
   fs::remove_all(Disc());
   const RunResult again = Exec(args);

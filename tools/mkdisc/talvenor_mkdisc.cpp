@@ -114,6 +114,21 @@ class Progress {
   int m_lastTenth = -1;
 };
 
+// Whether a program can be started by name, so a missing one is said before the
+// film's conversion rather than after it.
+bool InPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 void PrintReport(const mkdisc::Report& report) { std::fputs(report.Format().c_str(), stderr); }
 
 }  // namespace
@@ -169,6 +184,9 @@ int main(int argc, char** argv) {
                    (o.force ? " and is not a disc folder; give a new folder" : "; give --force to replace it"));
     if (!o.iso.empty() && fs::exists(o.iso, ec) && !(o.force && fs::is_regular_file(o.iso, ec)))
       return Usage(o.iso + " exists" + (o.force ? " and is not a file" : "; give --force to replace it"));
+    for (const char* program : {"ffmpeg", "ffprobe"})
+      if (!InPath(program)) return Usage(std::string(program) + " is not installed (Debian package ffmpeg)");
+    if (!o.iso.empty() && !InPath("xorriso")) return Usage("--iso needs xorriso (Debian package xorriso)");
   }
 
   // The text side, all of it checked before anything is written.
