@@ -8,6 +8,9 @@
 // the player reads them); pron/score_up.bmp and score_down.bmp; and the backgrounds of
 // the secondary dialogs in other/. The layout must name exactly the windows and
 // controls each screen has, or nothing is written.
+//
+// Pictures are 24-bit BMP files, or 8-bit with a colour table where that keeps every
+// pixel (at most 256 colours, a width of a multiple of four).
 
 #include <QFile>
 #include <QFontDatabase>
