@@ -57,7 +57,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, pocketsphinx-en-us, fonts-nanu
 #  udisks2             udisksctl unmounts the disc before its tray opens
 #  pulseaudio          the sound server the mixer and the engine talk to (ALSA works
 #   | pipewire-pulse    without one)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, udisks2, pulseaudio | pipewire-pulse")
+#  ffmpeg, xorriso     talvenor-mkdisc converts films and writes disc images with them
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, udisks2, pulseaudio | pipewire-pulse, ffmpeg, xorriso")
 #  cups                printing the caption page on a printer (PDF needs none)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 
