@@ -403,6 +403,9 @@ int main(int argc, char** argv) {
       within += o.heard && !o.cap && end >= 0 && end <= 1000;
       cut += o.heard && end < 0;
       qualities[o.quality]++;
+      if (std::getenv("BOARD_BENCH_DUMP"))
+        std::fprintf(stderr, "%s\t%s\t%.1f\t%.0f\t%.0f\t%.0f\n", c.name, VOICES[items[k].voice].family,
+                     o.snr, o.right, o.wrong[0], o.wrong[1]);
       if (std::getenv("BOARD_BENCH_DEBUG") && (!o.heard || o.cap || end < 0 || end > 1000))
         std::printf("    %s \"%s\": heard %d cap %d end %.0f ms\n", VOICES[items[k].voice].name,
                     sentences[items[k].caption].c_str(), o.heard, o.cap, end);

@@ -31,7 +31,7 @@ constexpr double HIGH_PASS_POLE = 0.9615;  // exp(-2 pi 100 / 16000)
 // Frames within this of the floor are the room when the input is judged.
 constexpr double ROOM_MARGIN_DB = 6.0;
 // Judging the input: below this the room is too loud for a fair score...
-constexpr double NOISY_SNR_DB = 12.0;
+constexpr double NOISY_SNR_DB = 15.0;
 // ...and above this share of samples at full scale the voice was clipped.
 constexpr double CLIPPED_SHARE = 0.002;
 constexpr int CLIP_LEVEL = 32700;
