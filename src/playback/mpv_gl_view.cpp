@@ -7,6 +7,7 @@ CMpvGlView::CMpvGlView(CMpvGlHost* host, QWidget* parent) : QOpenGLWidget(parent
   // Each frame is drawn whole; keeping the framebuffer between paints lets a paint that
   // is only Qt's (an expose) show the last frame without drawing it again.
   setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+  connect(this, &QOpenGLWidget::frameSwapped, this, [this] { m_pHost->OnGlSwapped(); });
 }
 
 CMpvGlView::~CMpvGlView() {

@@ -1,7 +1,8 @@
 #pragma once
 // The film area's OpenGL view: a QOpenGLWidget that covers the player widget and lets
-// it do the drawing. It only reports its context's life (made, about to go) and asks
-// its host to draw into its framebuffer; mouse events pass through to the player.
+// it do the drawing. It only reports its context's life (made, about to go), asks its
+// host to draw into its framebuffer and says when that reached the screen; mouse events
+// pass through to the player.
 
 #include <QOpenGLWidget>
 
@@ -14,6 +15,8 @@ class CMpvGlHost {
   virtual void OnGlContextGone() = 0;
   // Draw into framebuffer fbo of w x h device pixels; the view's context is current.
   virtual void OnGlPaint(unsigned fbo, int w, int h) = 0;
+  // What the view drew is now on the screen.
+  virtual void OnGlSwapped() = 0;
 };
 
 class CMpvGlView : public QOpenGLWidget {

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,9 @@ CMpvMediaPlayer::CMpvMediaPlayer(QWidget* parent) : CMpvMediaPlayer(PlaybackSett
 CMpvMediaPlayer::CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  m_presentTimer.setSingleShot(true);
+  m_presentTimer.setTimerType(Qt::PreciseTimer);
+  connect(&m_presentTimer, &QTimer::timeout, this, [this] { PresentFrame(); });
   Init(settings);
   const bool gl = (settings.renderer == RendererChoice::Auto && HardwareOpenGl()) ||
                   (settings.renderer == RendererChoice::OpenGl && OpenGlAvailable());
@@ -114,7 +118,8 @@ void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
   const std::pair<const char*, const char*> options[] = {
       {"config", "no"}, {"terminal", "no"}, {"msg-level", "all=no"},
       {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"osc", "no"},
-      {"load-scripts", "no"}, {"ytdl", "no"}, {"sub-auto", "no"}, {"audio-display", "no"},
+      {"load-scripts", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"}, {"ytdl", "no"}, {"sub-auto", "no"}, {"audio-display", "no"},
       {"vo", "libmpv"}, {"ao", ao.c_str()}, {"hwdec", "no"}, {"gpu-hwdec-interop", "no"},
       // Opened films wait for play; at the end the film stays open, so it can be
       // rewound, and mpv pauses there by itself.
@@ -178,7 +183,7 @@ void CMpvMediaPlayer::OnMpvWakeup(void* self) {
 void CMpvMediaPlayer::OnRenderUpdate(void* self) {
   auto* p = static_cast<CMpvMediaPlayer*>(self);
   if (!p->m_bRenderPosted.exchange(true))
-    QMetaObject::invokeMethod(p, [p] { p->RenderFrame(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(p, [p] { p->OnFrameReady(); }, Qt::QueuedConnection);
 }
 
 // --- mpv's events, on our thread ---------------------------------------------------------
@@ -236,6 +241,10 @@ void CMpvMediaPlayer::HandleMpvEvent(const mpv_event& e) {
           case OBS_WIDTH: m_nVideoWidth = v; break;
           case OBS_HEIGHT: m_nVideoHeight = v; break;
         }
+        if (e.reply_userdata == OBS_WIDTH || e.reply_userdata == OBS_HEIGHT)
+          RedrawLater();
+        else
+          update();  // the picture's place follows the display aspect
       }
       break;
     }
@@ -297,9 +306,16 @@ void CMpvMediaPlayer::SwitchRenderer(bool gl) {
   int64_t vid = 0;
   const bool video = m_bLoaded && mpv_get_property(m_mpv, "vid", MPV_FORMAT_INT64, &vid) >= 0 && vid > 0;
   const double position = video ? GetCurrentPosition() : 0.0;
-  if (video) mpv_set_property_string(m_mpv, "vid", "no");
+  if (video) {
+    // A new video output counts its drops afresh.
+    m_nMpvDropsBefore = FramesDropped() - m_nDropped;
+    mpv_set_property_string(m_mpv, "vid", "no");
+  }
   FreeRenderer();
+  m_presentTimer.stop();
+  m_bFramePending = false;
   m_bGlFrameNew = false;
+  m_bGlDrawnUnswapped = false;
   m_frame = QImage();
   m_pixels.reset();
   const bool made = gl ? CreateGlRenderer() : CreateSoftwareRenderer();
@@ -321,6 +337,14 @@ void CMpvMediaPlayer::OnGlContextReady() { SwitchRenderer(true); }
 
 void CMpvMediaPlayer::OnGlContextGone() { SwitchRenderer(false); }
 
+namespace {
+
+// Renders without waiting inside mpv for the frame's display time: we wait ourselves,
+// on a timer, so the window's thread stays free meanwhile.
+int g_noBlock = 0;
+
+}  // namespace
+
 void CMpvMediaPlayer::OnGlPaint(unsigned fbo, int w, int h) {
   if (!m_bGlRender || !m_bLoaded || !m_render) {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
@@ -332,11 +356,25 @@ void CMpvMediaPlayer::OnGlPaint(unsigned fbo, int w, int h) {
   int flip = 1;  // Qt's framebuffers have their origin at the bottom
   mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                               {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &g_noBlock},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_render(m_render, params) >= 0 && m_bGlFrameNew) {
-    m_bGlFrameNew = false;
-    ++m_nFrames;
-  }
+  const bool taken = NoteFrame();  // this render takes mpv's frame
+  if (mpv_render_context_render(m_render, params) < 0 || !taken) return;
+  // Also when Qt paints for its own reasons (an expose) before the frame's time: the
+  // frame is drawn now, a little early, rather than twice.
+  m_bFramePending = false;
+  m_presentTimer.stop();
+  m_bGlFrameNew = m_bPendingFresh;
+  m_bGlDrawnUnswapped = true;
+  ++m_nFrames;
+}
+
+void CMpvMediaPlayer::OnGlSwapped() {
+  if (!m_bGlDrawnUnswapped) return;
+  m_bGlDrawnUnswapped = false;
+  if (m_bGlFrameNew) FramePresented(true);
+  m_bGlFrameNew = false;
+  if (m_render) mpv_render_context_report_swap(m_render);
 }
 
 QImage CMpvMediaPlayer::GrabFrame() {
@@ -344,30 +382,128 @@ QImage CMpvMediaPlayer::GrabFrame() {
   return m_frame.copy();
 }
 
+int64_t CMpvMediaPlayer::FramesDropped() const {
+  int64_t mpv = 0;
+  if (m_mpv && m_bLoaded) {
+    int64_t n = 0;
+    // Frames the video output skipped (late) and frames the decoder skipped.
+    if (mpv_get_property(m_mpv, "frame-drop-count", MPV_FORMAT_INT64, &n) >= 0) mpv += n;
+    if (mpv_get_property(m_mpv, "decoder-frame-drop-count", MPV_FORMAT_INT64, &n) >= 0) mpv += n;
+  }
+  return m_nDropped + m_nMpvDropsBefore + mpv;
+}
+
 // --- frames --------------------------------------------------------------------------------
 
-void CMpvMediaPlayer::RenderFrame() {
+// mpv has handed over a frame: it waits for its display time, then goes to the screen.
+void CMpvMediaPlayer::OnFrameReady() {
   m_bRenderPosted = false;
-  if (!m_render) return;
-  if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) return;
-  if (m_bGlRender) {
-    m_bGlFrameNew = true;
-    // Hidden, the view would not paint and mpv would wait for it; draw unseen then.
-    if (m_glView->isVisible())
-      m_glView->update();
-    else
-      m_glView->PaintNow();
+  if (!NoteFrame()) return;
+  // mpv hands frames over up to its video-timing-offset (50 ms) early; never hold one
+  // longer than that, whatever the clock says. Drawing starts as long before the display
+  // time as drawing takes, so that the frame reaches the screen at that time.
+  const int64_t waitUs =
+      m_nTargetUs > 0 ? std::min<int64_t>(m_nTargetUs - m_nPresentCostUs - mpv_get_time_us(m_mpv), 100000) : 0;
+  if (waitUs >= 1000) {
+    m_presentTimer.start(static_cast<int>(waitUs / 1000));
     return;
   }
-  int w = m_nVideoWidth > 0 ? m_nVideoWidth : std::max(16, width());
-  int h = m_nVideoHeight > 0 ? m_nVideoHeight : std::max(16, height());
+  PresentFrame();
+}
+
+// Whether mpv holds a frame for us; one not noted yet is noted now, also before our
+// posted call for it comes: every render takes it, whoever calls it.
+bool CMpvMediaPlayer::NoteFrame() {
+  if (!m_render) return false;
+  if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) return m_bFramePending;
+  mpv_render_frame_info info{};
+  mpv_render_context_get_info(m_render, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info});
+  m_bFramePending = true;
+  m_bPendingFresh = (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+  m_nTargetUs = info.target_time;
+  return true;
+}
+
+void CMpvMediaPlayer::PresentFrame() {
+  m_presentTimer.stop();
+  if (!m_bFramePending || !m_render) return;
+  const bool fresh = m_bPendingFresh;
+  const int64_t start = mpv_get_time_us(m_mpv);
+  if (m_bGlRender)
+    PresentGlFrame(fresh);
+  else
+    PresentSoftwareFrame(fresh);
+  if (fresh) {
+    // What drawing a frame takes, smoothed; a stall (a first frame, a busy moment)
+    // counts for little.
+    const int64_t cost = std::clamp<int64_t>(mpv_get_time_us(m_mpv) - start, 0, 20000);
+    m_nPresentCostUs += (cost - m_nPresentCostUs) / 8;
+  }
+}
+
+// Counts a new frame that reached the screen, and how far from its display time it came
+// while playing (early or late).
+void CMpvMediaPlayer::FramePresented(bool fresh) {
+  if (!fresh) return;
+  ++m_nPresented;
+  if (m_nTargetUs <= 0 || m_nPlayState != PLAYSTATE_PLAYING) return;
+  const double error = std::abs(static_cast<double>(mpv_get_time_us(m_mpv) - m_nTargetUs)) / 1000.0;
+  ++m_nTimed;
+  m_dErrorSumMs += error;
+  m_dErrorMaxMs = std::max(m_dErrorMaxMs, error);
+}
+
+void CMpvMediaPlayer::PresentGlFrame(bool fresh) {
+  // Painted now, not at Qt's next paint: the view draws and the window is flushed (the
+  // swap reported through OnGlSwapped) before repaint returns.
+  if (m_glView->isVisible()) {
+    m_glView->repaint();
+    // Now and then (seen as a film starts) Qt does not paint the view at once; its next
+    // paint, a few milliseconds on, takes the frame.
+    if (m_bFramePending) {
+      m_glView->update();
+      return;
+    }
+  }
+  // Hidden: draw it unseen, so that mpv does not wait for it.
+  if (m_bFramePending) m_glView->PaintNow();
+  if (m_bGlDrawnUnswapped) {
+    m_bGlDrawnUnswapped = false;
+    m_bGlFrameNew = false;
+    if (fresh) ++m_nDropped;
+    mpv_render_context_report_swap(m_render);
+  }
+}
+
+// Where the picture goes in the film area: as large as fits, with the film's display
+// aspect, centred.
+QRect CMpvMediaPlayer::PictureRect() const {
+  const double aspect = (m_nDisplayWidth > 0 && m_nDisplayHeight > 0) ? double(m_nDisplayWidth) / m_nDisplayHeight
+                        : (m_nVideoWidth > 0 && m_nVideoHeight > 0)   ? double(m_nVideoWidth) / m_nVideoHeight
+                                                                      : double(std::max(1, width())) / std::max(1, height());
+  int w = width(), h = static_cast<int>(std::lround(width() / aspect));
+  if (h > height()) {
+    h = height();
+    w = static_cast<int>(std::lround(height() * aspect));
+  }
+  return QRect((width() - w) / 2, (height() - h) / 2, std::max(1, w), std::max(1, h));
+}
+
+// Renders what mpv has (its pending frame, else the last one again) into m_frame, at the
+// film's coded size: mpv only converts the colours, and the paint scales.
+bool CMpvMediaPlayer::RenderSoftware() {
+  // No property is asked for here: mpv's core can be waiting for its video output,
+  // which waits for this very frame (up to 200 ms, then drops it). The sizes come as
+  // observed properties; a frame made before they do is made again when they come.
+  const int w = m_nVideoWidth > 0 ? m_nVideoWidth : std::max(16, width());
+  const int h = m_nVideoHeight > 0 ? m_nVideoHeight : std::max(16, height());
   if (m_frame.width() != w || m_frame.height() != h) {
     // Stride and start on 64 bytes, which mpv's converters need for their fast paths.
     m_nStride = (static_cast<size_t>(w) * 4 + 63) / 64 * 64;
     m_pixels.reset(static_cast<unsigned char*>(std::aligned_alloc(64, m_nStride * h)));
     if (!m_pixels) {
       m_frame = QImage();
-      return;
+      return false;
     }
     std::memset(m_pixels.get(), 0, m_nStride * h);
     m_frame = QImage(m_pixels.get(), w, h, static_cast<qsizetype>(m_nStride), QImage::Format_RGB32);
@@ -378,33 +514,117 @@ void CMpvMediaPlayer::RenderFrame() {
                                {MPV_RENDER_PARAM_SW_FORMAT, format},
                                {MPV_RENDER_PARAM_SW_STRIDE, &m_nStride},
                                {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
+                               {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &g_noBlock},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_render(m_render, params) >= 0) {
-    ++m_nFrames;
-    update();
+  return mpv_render_context_render(m_render, params) >= 0;
+}
+
+void CMpvMediaPlayer::PresentSoftwareFrame(bool fresh) {
+  m_bFramePending = false;
+  const bool drawn = RenderSoftware();
+  if (!drawn) {
+    // No memory for the picture: let mpv's frame go all the same.
+    int skip = 1;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &g_noBlock},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context_render(m_render, params);
   }
+  if (drawn) {
+    ++m_nFrames;
+    ++m_nFrameSerial;
+  }
+  // Painted and flushed now, not at Qt's next paint; only the picture's place, the
+  // bars beside it do not change.
+  if (drawn && isVisible()) repaint(PictureRect());
+  if (fresh) {
+    if (drawn && m_nPaintedSerial == m_nFrameSerial)
+      FramePresented(true);
+    else
+      ++m_nDropped;
+  }
+  mpv_render_context_report_swap(m_render);
 }
 
 void CMpvMediaPlayer::resizeEvent(QResizeEvent*) {
   if (m_glView) m_glView->setGeometry(rect());
 }
 
-void CMpvMediaPlayer::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  if (m_frame.isNull() || !m_bLoaded || m_bGlRender) return;
-  // Fit the picture into the film area with its display aspect, centred.
-  const double aspect = (m_nDisplayWidth > 0 && m_nDisplayHeight > 0)
-                            ? double(m_nDisplayWidth) / m_nDisplayHeight
-                            : double(m_frame.width()) / m_frame.height();
-  int w = width(), h = static_cast<int>(std::lround(width() / aspect));
-  if (h > height()) {
-    h = height();
-    w = static_cast<int>(std::lround(height() * aspect));
+// A halted film's picture made before the film's size was known is made again at that
+// size (a playing film's next frame would do so anyway). Posted: mpv's events are being
+// handled.
+void CMpvMediaPlayer::RedrawLater() {
+  if (m_bGlRender || m_bRedrawPosted) return;
+  m_bRedrawPosted = true;
+  QMetaObject::invokeMethod(this, [this] {
+    m_bRedrawPosted = false;
+    // A frame on its way is made at the right size anyway.
+    if (m_bGlRender || !m_bLoaded || m_frame.isNull() || NoteFrame()) return;
+    if (m_frame.size() != QSize(m_nVideoWidth, m_nVideoHeight) && RenderSoftware()) update();
+  }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// Scales src (RGB32) into the rows and columns of target that lie in clip, in an image
+// of 32-bit pixels at dst with bytesPerLine stride: each pixel from its nearest source
+// pixel, each source row worked out once and copied to the further rows it covers.
+// Alpha is set, so the picture is opaque also in a store with an alpha channel.
+void ScaleNearest(const QImage& src, uchar* dst, qsizetype stride, const QRect& target, const QRect& clip) {
+  const QRect area = target & clip;
+  if (area.isEmpty()) return;
+  const int64_t sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
+  std::vector<int> columns(static_cast<size_t>(area.width()));
+  for (int x = area.left(); x <= area.right(); ++x)
+    columns[size_t(x - area.left())] = static_cast<int>((int64_t(x - target.left()) * 2 + 1) * sw / (2 * tw));
+  int previous = -1;
+  const quint32* previousRow = nullptr;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* out = reinterpret_cast<quint32*>(dst + y * stride) + area.left();
+    const int sy = static_cast<int>((int64_t(y - target.top()) * 2 + 1) * sh / (2 * th));
+    if (sy == previous) {
+      std::memcpy(out, previousRow, columns.size() * sizeof(quint32));
+      continue;
+    }
+    const auto* in = reinterpret_cast<const quint32*>(src.constScanLine(sy));
+    for (size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]] | 0xFF000000u;
+    previous = sy;
+    previousRow = out;
   }
-  const QRect target((width() - w) / 2, (height() - h) / 2, w, h);
-  if (target.size() != m_frame.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, m_frame);
+}
+
+}  // namespace
+
+void CMpvMediaPlayer::paintEvent(QPaintEvent* event) {
+  const bool picture = !m_frame.isNull() && m_bLoaded && !m_bGlRender;
+  const QRect place = picture ? PictureRect() : QRect();
+  {
+    // The bars beside the picture (or all of the area), where the paint reaches them.
+    QPainter painter(this);
+    for (const QRect& r : event->region() - QRegion(place)) painter.fillRect(r, Qt::black);
+    if (!picture || !event->region().intersects(place)) return;
+    // Each pixel from its nearest film pixel, the cheapest of the ways measured (see
+    // docs/playback.md): a filtering scaler costs a full-screen film more than mpv's
+    // whole decoding. Our own loop takes a third of what Qt's fast transform does, and
+    // it writes straight into the window's backing store where Qt paints into one (not
+    // when rendering into a picture, nor at a device pixel ratio): a copy of a
+    // full-screen picture would cost as much again.
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    auto* store = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QTransform toStore = painter.deviceTransform();
+    if (store && store->depth() == 32 && store->devicePixelRatio() == 1.0 && devicePixelRatioF() == 1.0 &&
+        toStore.type() <= QTransform::TxTranslate) {
+      const QPoint shift(qRound(toStore.dx()), qRound(toStore.dy()));
+      painter.end();
+      uchar* bits = store->bits();
+      for (const QRect& r : event->region())
+        ScaleNearest(m_frame, bits, store->bytesPerLine(), place.translated(shift), r.translated(shift) & store->rect());
+    } else {
+      painter.drawImage(place, m_frame);
+    }
+  }
+  m_nPaintedSerial = m_nFrameSerial;
 }
 
 // --- mouse ---------------------------------------------------------------------------------
@@ -522,8 +742,13 @@ void CMpvMediaPlayer::Unload() {
   m_frame = QImage();
   m_pixels.reset();
   m_nFrames = 0;
+  m_nPresented = m_nDropped = m_nMpvDropsBefore = m_nTimed = 0;
+  m_dErrorSumMs = m_dErrorMaxMs = 0.0;
   m_nVideoWidth = m_nVideoHeight = m_nDisplayWidth = m_nDisplayHeight = 0;
+  m_presentTimer.stop();
+  m_bFramePending = false;
   m_bGlFrameNew = false;
+  m_bGlDrawnUnswapped = false;
   if (m_glView) m_glView->update();
 }
 

@@ -5,12 +5,18 @@
 //   area and mpv draws each frame into it at the area's size (the GPU scales);
 // - software otherwise (the offscreen platform, no GL, or the "Renderer" setting):
 //   mpv's software renderer turns each frame into RGB at the film's own size and the
-//   widget paints that picture fitted into itself (Qt scales).
+//   widget paints that picture fitted into itself (Qt scales, with its fast transform).
 // mpv's video output needs a render context before it starts, but the GL view only gets
 // its context when first shown (and a new one when it moves to another window). So the
 // software renderer is there from the start and the player changes renderer whenever
 // the view's context comes or goes, taking the video track off and on again around the
 // change so that mpv starts its video output afresh on the new renderer.
+//
+// Frames are shown on the film's clock: mpv hands each frame over a little before its
+// display time; the player waits for that time, draws the frame and puts it on the
+// screen at once (not whenever the next paint comes), then tells mpv it was swapped.
+// mpv waits for that before it hands over the next one, so no frame is overwritten
+// unseen.
 //
 // mpv runs its own threads; everything they tell us is posted to this widget and handled
 // on its thread, so the events reach the sink on the main window's thread, in order.
@@ -20,6 +26,7 @@
 #include "playback/playback_settings.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -57,10 +64,20 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
 
   // For tests and the window: the last setting given for an id (-1 when none), the
   // last frame the software renderer made (null while OpenGL draws), and how many
-  // frames were rendered since the film was opened.
+  // frames were taken from mpv and drawn since the film was opened (redraws too).
   int32_t GetProperty(int id) const;
   const QImage& CurrentFrame() const { return m_frame; }
   int64_t FramesRendered() const { return m_nFrames; }
+  // Since the film was opened: frames of the film that reached the screen (painted into
+  // the window and flushed, or swapped by the GL view), and frames that did not (mpv
+  // skipped them because they came too late, or they were drawn while the film area
+  // was hidden or covered). Redraws of a frame already shown count as neither.
+  int64_t FramesPresented() const { return m_nPresented; }
+  int64_t FramesDropped() const;
+  // How far from their display times (early or late) presented frames reached the
+  // screen while the film played, in milliseconds: the mean and the worst.
+  double MeanPresentErrorMs() const { return m_nTimed ? m_dErrorSumMs / m_nTimed : 0.0; }
+  double MaxPresentErrorMs() const { return m_dErrorMaxMs; }
   // True from a seek until mpv shows the frame at the new position.
   bool IsSeeking() const { return m_bSeekPending; }
   // True while mpv draws through OpenGL (the view has its context), false while the
@@ -93,7 +110,16 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   static void OnRenderUpdate(void* self);
   void DrainMpvEvents();
   void HandleMpvEvent(const mpv_event& event);
-  void RenderFrame();
+  void OnFrameReady();
+  bool NoteFrame();
+  void PresentFrame();
+  void PresentSoftwareFrame(bool fresh);
+  void PresentGlFrame(bool fresh);
+  bool RenderSoftware();
+  QRect PictureRect() const;
+  void RedrawLater();
+  void FramePresented(bool fresh);
+  void OnGlSwapped() override;
   void OnGlContextReady() override;
   void OnGlContextGone() override;
   void OnGlPaint(unsigned fbo, int w, int h) override;
@@ -115,7 +141,9 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   mpv_render_context* m_render = nullptr;
   bool m_bGlRender = false;        // m_render draws through the GL view's context
   CMpvGlView* m_glView = nullptr;  // child covering the film area; none without GL
-  bool m_bGlFrameNew = false;      // mpv has a frame the GL view has not drawn yet
+  bool m_bGlDrawnUnswapped = false;  // the GL view drew mpv's frame, not yet on the screen
+  bool m_bGlFrameNew = false;        // ... and it is a new picture
+  int64_t m_nGlSwaps = 0;
   std::atomic<bool> m_bWakeupPosted{false};
   std::atomic<bool> m_bRenderPosted{false};
 
@@ -140,6 +168,21 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   size_t m_nStride = 0;
   QImage m_frame;
   int64_t m_nFrames = 0;
+
+  // A frame mpv has handed over waits here for its display time.
+  QTimer m_presentTimer;
+  bool m_bFramePending = false;  // mpv holds a frame for us
+  bool m_bRedrawPosted = false;
+  bool m_bPendingFresh = false;  // ... that is a new picture, not a redraw
+  int64_t m_nTargetUs = 0;       // its display time on mpv's clock, 0 for none
+  int64_t m_nPresentCostUs = 0;  // how long drawing a frame takes, smoothed
+  uint64_t m_nFrameSerial = 0;   // of the picture in m_frame
+  uint64_t m_nPaintedSerial = 0; // the last picture paintEvent put on the screen
+  int64_t m_nPresented = 0;
+  int64_t m_nDropped = 0;        // ours; mpv's own drops are added when asked
+  int64_t m_nMpvDropsBefore = 0; // mpv's drops under video outputs that are gone
+  int64_t m_nTimed = 0;
+  double m_dErrorSumMs = 0.0, m_dErrorMaxMs = 0.0;
 
   std::map<int, int32_t> m_properties;
 };

@@ -5,78 +5,20 @@
 #include "platform/registry.h"
 #include "qt_wait.h"
 #include "test_support.h"
+#include "xvfb_server.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QOpenGLWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 
-extern char** environ;
-
 namespace {
-
-// Its own X server on a free display number, which it reports through a pipe.
-class CXvfb {
- public:
-  bool Start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (!spawned) {
-      m_pid = -1;
-      ::close(fds[0]);
-      m_error = "Xvfb could not be started (package xvfb)";
-      return false;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) {
-      m_error = "Xvfb did not report a display within 10 s";
-      return false;
-    }
-    m_display = ":" + number;
-    return true;
-  }
-  ~CXvfb() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGTERM);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return m_display; }
-  const std::string& Error() const { return m_error; }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_display, m_error;
-};
 
 struct Films {
   TempDir dir;
@@ -254,6 +196,41 @@ TEST(GlPlayer, PlaysToTheEndWithTheSameEvents) {
   EXPECT_EQ(events.m_log, expected);
   EXPECT_GT(player.FramesRendered() - before, 20) << "about 36 frames in 1.2 s";
   EXPECT_EQ(FrameColour(player.GrabFrame()), 'B');
+}
+
+// Every frame of the film played through GL reaches the screen (the view's swap), at its
+// display time; frames drawn while the film area is hidden are counted as dropped.
+TEST(GlPlayer, PresentsEveryFrameAndCountsHiddenOnesAsDropped) {
+  REQUIRE_X();
+  const int64_t frames = CountFrames(g_films->sound);
+  ASSERT_GT(frames, 0);
+  CMpvMediaPlayer player;
+  CEventLog events;
+  player.SetEventSink(&events);
+  player.resize(352, 240);
+  ASSERT_TRUE(ShowAndWaitForGl(player));
+  auto* view = player.findChild<QOpenGLWidget*>();
+  ASSERT_NE(view, nullptr);
+  int64_t swaps = 0;
+  QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++swaps; });
+  player.SetFileName(g_films->sound);
+  player.Play();
+  ASSERT_TRUE(WaitFor([&] { return std::find(events.m_log.begin(), events.m_log.end(), "EndOfStream 0") != events.m_log.end(); }, 6000));
+  Spin(300);  // the last frame is shown on time after the end is reported
+  // mpv drops frames that come too late on a loaded machine; coalesced paints would
+  // show about two in three.
+  EXPECT_GE(player.FramesPresented(), frames * 85 / 100) << "of " << frames << ", dropped " << player.FramesDropped();
+  EXPECT_NEAR(player.FramesPresented() + player.FramesDropped(), frames, 1) << "every frame counted once";
+  EXPECT_GE(swaps, player.FramesPresented()) << "counted as presented without a swap";
+  EXPECT_LT(player.MeanPresentErrorMs(), 12.0) << "worst " << player.MaxPresentErrorMs() << " ms";
+
+  const int64_t presented = player.FramesPresented(), dropped = player.FramesDropped();
+  player.hide();
+  player.Play();  // from the beginning again
+  Spin(1000);
+  EXPECT_EQ(player.FramesPresented(), presented);
+  EXPECT_GE(player.FramesDropped(), dropped + 20);
+  EXPECT_GT(player.GetCurrentPosition(), 0.6) << "the film keeps its pace unseen";
 }
 
 // Moving the film area into another window gives the view a new GL context: the player

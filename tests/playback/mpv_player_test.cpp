@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ constexpr double FILM_SECONDS = 3.0;
 struct Films {
   TempDir dir;
   std::string mpg, dat;
+  int64_t frames = 0;
   bool ok = false;
 };
 
@@ -47,7 +49,8 @@ bool MakeFilms(Films& f) {
       " -target ntsc-vcd '" + f.mpg + "'";
   if (std::system(encode.c_str()) != 0) return false;
   const std::string wrap = std::string("'") + TALVENOR_VCD_TOOL + "' '" + f.mpg + "' '" + f.dat + "'";
-  return std::system(wrap.c_str()) == 0;
+  f.frames = CountFrames(f.mpg);
+  return std::system(wrap.c_str()) == 0 && f.frames > 0;
 }
 
 using tv_test::Spin;
@@ -394,6 +397,121 @@ TEST(PlayerFilm, FilmGoneWhilePlayingEndsStopped) {
   Spin(200);
   player.Stop();
   EXPECT_EQ(player.GetPlayState(), PLAYSTATE_STOPPED);
+}
+
+// Counts the distinct pictures the film area painted: what a learner saw, independently
+// of the player's own counters.
+class CPaintWatch : public CMpvMediaPlayer {
+ public:
+  using CMpvMediaPlayer::CMpvMediaPlayer;
+  int64_t m_nDistinct = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    CMpvMediaPlayer::paintEvent(event);
+    const QImage& frame = CurrentFrame();
+    if (frame.isNull()) return;
+    const size_t key = qHashBits(frame.constBits(), static_cast<size_t>(frame.sizeInBytes()));
+    if (m_nDistinct == 0 || key != m_nLast) ++m_nDistinct;
+    m_nLast = key;
+  }
+
+ private:
+  size_t m_nLast = 0;
+};
+
+// The whole film played in film areas of several sizes: every frame reaches the screen
+// (the test pattern moves, so each is a picture of its own), at its display time.
+TEST(PlayerFrames, EveryFrameIsPresentedOnTime) {
+  ASSERT_TRUE(g_films && g_films->ok);
+  struct Case {
+    const char* name;
+    QSize area;
+  } cases[] = {
+      {"the film's own size", {352, 240}},
+      {"the film screen", {640, 480}},
+      {"full screen", {1024, 768}},
+  };
+  const int64_t frames = g_films->frames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPaintWatch player;
+    CEventLog events;
+    player.SetEventSink(&events);
+    player.resize(c.area);
+    player.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+    player.SetFileName(g_films->dat);
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return events.Has("EndOfStream 0"); }, 6000));
+    Spin(300);  // the last frame is shown on time after the end is reported
+    // mpv itself drops frames that come too late on a loaded machine; painting no more
+    // than the last of several frames (as coalesced paints do) shows about two in three.
+    EXPECT_GE(player.FramesPresented(), frames * 85 / 100) << "of " << frames << ", dropped " << player.FramesDropped();
+    EXPECT_NEAR(player.FramesPresented() + player.FramesDropped(), frames, 1) << "every frame counted once";
+    EXPECT_NEAR(player.m_nDistinct, player.FramesPresented(), 1) << "counted as presented but not painted";
+    EXPECT_LT(player.MeanPresentErrorMs(), 12.0) << "worst " << player.MaxPresentErrorMs() << " ms";
+  }
+}
+
+// Frames played while the film area is hidden are not presented: they count as dropped,
+// and the film keeps its pace. Shown again, it presents them.
+TEST(PlayerFrames, AHiddenFilmAreaDropsItsFrames) {
+  ASSERT_TRUE(g_films && g_films->ok);
+  QWidget window;
+  auto* player = new CMpvMediaPlayer(&window);
+  player->resize(352, 240);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  player->hide();
+  player->SetFileName(g_films->dat);
+  player->Play();
+  Spin(1000);
+  EXPECT_EQ(player->FramesPresented(), 0);
+  EXPECT_GE(player->FramesDropped(), 20);
+  EXPECT_GT(player->GetCurrentPosition(), 0.6);
+  const int64_t dropped = player->FramesDropped();
+  player->show();
+  Spin(800);
+  EXPECT_GE(player->FramesPresented(), 15);
+  EXPECT_LE(player->FramesDropped(), dropped + 1);
+}
+
+// What the window shows (its backing store, as the screen gets it) and what the widget
+// renders into a picture (grab): the film fitted into the area with its aspect, each
+// pixel of the picture from the film pixel under it, black bars above and below.
+TEST(PlayerFrames, TheWindowShowsThePictureInItsPlace) {
+  ASSERT_TRUE(g_films && g_films->ok);
+  QWidget window;
+  window.resize(700, 540);
+  auto* player = new CMpvMediaPlayer(&window);
+  player->setGeometry(30, 20, 640, 480);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  player->SetFileName(g_films->dat);
+  player->SetCurrentPosition(1.5);
+  ASSERT_TRUE(WaitFor([&] { return !player->IsSeeking(); }, 3000));
+  Spin(200);
+  const QImage frame = player->CurrentFrame().copy();
+  ASSERT_EQ(frame.size(), QSize(352, 240));
+  const QRect place(0, 22, 640, 436);  // 22:15 in 640 x 480
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(QRect(30, 20, 640, 480));
+  const QImage rendered = player->grab().toImage();
+  for (const auto& [name, image] : {std::pair{"shown", shown}, {"rendered", rendered}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    int mismatches = 0;
+    for (int sy = 5; sy < 240; sy += 23) {
+      for (int sx = 3; sx < 352; sx += 17) {
+        const QPoint at(place.left() + int((sx + 0.5) * place.width() / 352),
+                        place.top() + int((sy + 0.5) * place.height() / 240));
+        if ((image.pixel(at) & 0xFFFFFF) != (frame.pixel(sx, sy) & 0xFFFFFF)) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (int x : {0, 200, 639})
+      for (int y : {0, 21, 458, 479}) EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, 0u) << x << ", " << y;
+  }
 }
 
 TEST(PlayerWidget, MouseEventsOfTheFilmArea) {

@@ -1,13 +1,17 @@
 #pragma once
 // Small helpers shared by the playback tests: a fresh folder per test, a timer owner
-// that logs, and caption models made with the project's caption writer.
+// that logs, caption models made with the project's caption writer, and the number of
+// frames of a film.
 
 #include "captions/caption_data.h"
 #include "captions/caption_file.h"
 #include "playback/timer_owner.h"
 #include "temp_dir.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,4 +35,14 @@ inline bool LoadCaptions(tv::CCaptionData& data, const std::vector<std::pair<dou
   if (!tv::WriteCaptionFile(path, content)) return false;
   data.Load(path);
   return data.GetCaptionCount() == static_cast<int32_t>(times.size());
+}
+
+// The frames of a film's video stream as ffprobe decodes them; 0 when it cannot tell.
+inline int64_t CountFrames(const std::string& film) {
+  const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                          "-of default=nw=1:nk=1 '" + film + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  long long n = 0;
+  if (!pipe || std::fscanf(pipe.get(), "%lld", &n) != 1) return 0;
+  return n;
 }
