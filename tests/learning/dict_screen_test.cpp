@@ -43,12 +43,12 @@ class DictScreenTest : public DictDlgFixture {
  protected:
   // Started at a study level with the given English sentences (the other captions
   // keep theirs), logged in and on the dictation screen, the window active.
-  void Enter(int level = 0, std::vector<std::string> sentences = {}, DiscSpec spec = {}) {
+  void Enter(int level = 0, std::vector<std::string> sentences = {}, DiscLayout layout = {}) {
     m_editCaptions = [sentences](int part, CaptionFileContent& c) {
       if (part != 1) return;
       for (size_t i = 0; i < sentences.size() && i < c.Captions.size(); ++i) c.Captions[i].Texts[0] = sentences[i];
     };
-    ASSERT_TRUE(Start(spec));
+    ASSERT_TRUE(Start(layout));
     m_dlg->Users().iStudyLevel = level;
     LogInWithLists();
     m_dlg->show();
@@ -293,7 +293,7 @@ TEST_F(DictScreenTest, MovingBetweenSentences) {
 }
 
 TEST_F(DictScreenTest, NextAtTheEndOfTheFirstPart) {
-  DiscSpec two;
+  DiscLayout two;
   two.parts = 2;
   Enter(0, {}, two);
   ASSERT_TRUE(List().SetPosition(5));
@@ -423,9 +423,9 @@ TEST_F(DictScreenTest, LeavingAndEnteringKeepThePosition) {
 }
 
 TEST_F(DictScreenTest, ChoicesPrepareTheNewSentence) {
-  DiscSpec spec;
-  spec.practice = 4;
-  Enter(0, {}, spec);
+  DiscLayout layout;
+  layout.practice = 4;
+  Enter(0, {}, layout);
   // The second character's lines: 1, 3, 5.
   m_dlg->Combo(1091)->setCurrentIndex(2);
   emit m_dlg->Combo(1091)->activated(2);

@@ -29,8 +29,8 @@ const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을
 class PronScreenTest : public PronDlgFixture {
  protected:
   // Started, logged in and on the pronunciation screen.
-  void Enter(const DiscSpec& spec = {}) {
-    ASSERT_TRUE(Start(spec));
+  void Enter(const DiscLayout& layout = {}) {
+    ASSERT_TRUE(Start(layout));
     LogInWithLists();
     ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
     m_board->m_calls.clear();
@@ -330,7 +330,7 @@ TEST_F(PronScreenTest, MovingBetweenSentences) {
 }
 
 TEST_F(PronScreenTest, NextAtTheEndOfTheFirstPart) {
-  DiscSpec two;
+  DiscLayout two;
   two.parts = 2;
   Enter(two);
   ASSERT_TRUE(List().SetPosition(5));

@@ -72,8 +72,8 @@ class RolePlayTest : public MainDlgFixture {
 
   // A window with a learner logged in, a score record for the film and the ready sound
   // recorded instead of played (with the engine calls made before it).
-  void StartLoggedIn(const DiscSpec& spec = {}) {
-    ASSERT_TRUE(Start(spec));
+  void StartLoggedIn(const DiscLayout& layout = {}) {
+    ASSERT_TRUE(Start(layout));
     LogIn();
     // A slot for every caption, so that the record shows which line was scored.
     ScoreFilm film = ScoreFilmOf(m_dlg->Captions());

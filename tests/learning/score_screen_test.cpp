@@ -15,12 +15,12 @@ namespace {
 class ScoreScreenTest : public DictDlgFixture {
  protected:
   void StartWith(int captions, int practice, int slotCount) {
-    DiscSpec spec;
-    spec.captions = captions;
-    spec.practice = practice;
-    spec.duration = 10.0 * captions + 10;
+    DiscLayout layout;
+    layout.captions = captions;
+    layout.practice = practice;
+    layout.duration = 10.0 * captions + 10;
     m_editCaptions = [slotCount](int, CaptionFileContent& c) { c.Header.ScoreSlotCount = slotCount; };
-    ASSERT_TRUE(Start(spec));
+    ASSERT_TRUE(Start(layout));
     LogInWithLists();
   }
   // Average text, gauge position, percentage text of the mode whose figures start at id.

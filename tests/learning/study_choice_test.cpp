@@ -27,12 +27,12 @@ const QString NO_PRACTICE = QStringLiteral("등록된 학습 문장이 없습니
 
 class StudyChoiceTest : public PronDlgFixture {
  protected:
-  void StartLoggedIn(const DiscSpec& spec = {}) {
-    ASSERT_TRUE(Start(spec));
+  void StartLoggedIn(const DiscLayout& layout = {}) {
+    ASSERT_TRUE(Start(layout));
     LogInWithLists();
   }
-  void EnterPron(const DiscSpec& spec = {}) {
-    StartLoggedIn(spec);
+  void EnterPron(const DiscLayout& layout = {}) {
+    StartLoggedIn(layout);
     ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
   }
   static std::vector<int32_t> ListEntries(const CStudyList& list) {
@@ -72,9 +72,9 @@ TEST_F(StudyChoiceTest, OneCharactersLinesByRoleNumber) {
     ben.Captions = {1};
     c.RolePlays = {ann, ben};
   };
-  DiscSpec spec;
-  spec.captions = 3;
-  EnterPron(spec);
+  DiscLayout layout;
+  layout.captions = 3;
+  EnterPron(layout);
   EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Ann", "Ben"}));
   CStudyList& list = m_dlg->PronList();
   ChooseCharacter(1090, 1);
@@ -89,9 +89,9 @@ TEST_F(StudyChoiceTest, OneCharactersLinesByRoleNumber) {
 }
 
 TEST_F(StudyChoiceTest, WhereTheStudyStarts) {
-  DiscSpec spec;
-  spec.roles = 2;  // role 0 speaks captions 0, 2, 4; role 1 captions 1, 3, 5
-  EnterPron(spec);
+  DiscLayout layout;
+  layout.roles = 2;  // role 0 speaks captions 0, 2, 4; role 1 captions 1, 3, 5
+  EnterPron(layout);
   CStudyList& list = m_dlg->PronList();
   struct Case {
     const char* name;
@@ -125,11 +125,11 @@ TEST_F(StudyChoiceTest, WhereTheStudyStarts) {
 }
 
 TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
-  DiscSpec spec;
-  spec.captions = 70;
-  spec.practice = 60;
-  spec.duration = 800;
-  EnterPron(spec);
+  DiscLayout layout;
+  layout.captions = 70;
+  layout.practice = 60;
+  layout.duration = 800;
+  EnterPron(layout);
   CStudyList& list = m_dlg->PronList();
   Press(1124);
   EXPECT_EQ(DisplayState(1124), 2);
@@ -164,9 +164,9 @@ TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
 }
 
 TEST_F(StudyChoiceTest, NoPracticeSentencesFallsBackToTheCharacters) {
-  DiscSpec spec;
-  spec.practice = 0;
-  EnterPron(spec);
+  DiscLayout layout;
+  layout.practice = 0;
+  EnterPron(layout);
   ChooseCharacter(1090, 2);
   m_board->m_calls.clear();
   Press(1124);
@@ -199,10 +199,10 @@ TEST_F(StudyChoiceTest, AChoicePausesTheScreen) {
 }
 
 TEST_F(StudyChoiceTest, RandomOrderOnTheDictationScreen) {
-  DiscSpec spec;
-  spec.captions = 4;
-  spec.roles = 2;
-  StartLoggedIn(spec);
+  DiscLayout layout;
+  layout.captions = 4;
+  layout.roles = 2;
+  StartLoggedIn(layout);
   EXPECT_EQ(m_dlg->Combo(1091)->itemText(3), "[RANDOM]");
   SeedRandom(12345);
   int prepared = 0;
@@ -226,9 +226,9 @@ TEST_F(StudyChoiceTest, RandomOrderOnTheDictationScreen) {
 }
 
 TEST_F(StudyChoiceTest, DictationButtonsAndBoxes) {
-  DiscSpec spec;
-  spec.practice = 4;
-  StartLoggedIn(spec);
+  DiscLayout layout;
+  layout.practice = 4;
+  StartLoggedIn(layout);
   CLearningScreen& dict = m_dlg->DictScreen();
   int prepared = 0;
   const PrepareSentence count = [&] { ++prepared; };
@@ -250,9 +250,9 @@ TEST_F(StudyChoiceTest, DictationButtonsAndBoxes) {
 }
 
 TEST_F(StudyChoiceTest, LogInResetsBothScreensToAll) {
-  DiscSpec spec;
-  spec.roles = 3;
-  StartLoggedIn(spec);
+  DiscLayout layout;
+  layout.roles = 3;
+  StartLoggedIn(layout);
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
   Press(1124);
   OnStudyChoiceCommand(*m_dlg, m_dlg->DictScreen(), 1126);

@@ -38,7 +38,7 @@
 
 namespace tv::test {
 
-struct DiscSpec {
+struct DiscLayout {
   int parts = 1;
   int captions = 6;       // per part, 10 s apart, 4 s long, from 2 s
   int practice = 3;       // practice sentences of part 1
@@ -113,34 +113,34 @@ class MainDlgFixture : public ::testing::Test {
     return "Line " + std::to_string(i + 1) + " of part " + std::to_string(part) + ".";
   }
 
-  void MakeDisc(const DiscSpec& spec) {
-    m_spec = spec;
+  void MakeDisc(const DiscLayout& layout) {
+    m_layout = layout;
     m_disc = *m_dir / "disc";
     std::filesystem::create_directories(m_disc + "/Ext");
     std::filesystem::create_directories(m_disc + "/MPEGAV");
     std::ofstream(m_disc + "/Ext/cap01.grm") << "grammar";
-    for (int part = 1; part <= spec.parts; ++part) {
+    for (int part = 1; part <= layout.parts; ++part) {
       CaptionFileContent c;
       c.Header.MovieId = 0x00420000u + uint32_t(part);
       c.Title = "Film part " + std::to_string(part);
-      c.Header.ScoreSlotCount = spec.captions;  // a score slot per caption
-      for (int i = 0; i < spec.captions; ++i)
+      c.Header.ScoreSlotCount = layout.captions;  // a score slot per caption
+      for (int i = 0; i < layout.captions; ++i)
         c.Captions.push_back({-1, 2.0 + 10.0 * i, 6.0 + 10.0 * i, {CaptionText(part, i), "\xC7\xD1"}});
-      const int roles = part == 1 ? spec.roles : 1;
+      const int roles = part == 1 ? layout.roles : 1;
       for (int r = 0; r < roles; ++r) {
         c.RoleBase.push_back({r, "Role" + std::to_string(r)});
         CaptionFileRolePlay rp;
         rp.Role = r;
         // Descending numbers of lines keep the file's order after loading.
-        for (int i = r; i < spec.captions; i += roles) rp.Captions.push_back(i);
+        for (int i = r; i < layout.captions; i += roles) rp.Captions.push_back(i);
         c.RolePlays.push_back(rp);
       }
-      const int practice = part == 1 ? spec.practice : 1;
-      for (int k = 0; k < practice; ++k) c.PracticeSentences.push_back(k % spec.captions);
+      const int practice = part == 1 ? layout.practice : 1;
+      for (int k = 0; k < practice; ++k) c.PracticeSentences.push_back(k % layout.captions);
       if (m_editCaptions) m_editCaptions(part, c);
       ASSERT_TRUE(WriteCaptionFile(m_disc + "/Ext/capt0" + std::to_string(part) + ".c42", c));
       if (!m_realEngine) std::ofstream(m_disc + "/Ext/cap0" + std::to_string(part) + ".grm") << "grammar";
-      m_player.AddFilm("E:\\MPEGAV\\MUSIC0" + std::to_string(part) + ".dat", spec.duration);
+      m_player.AddFilm("E:\\MPEGAV\\MUSIC0" + std::to_string(part) + ".dat", layout.duration);
     }
     RegKey key;
     ASSERT_EQ(key.Create(RegHive::CurrentUser, DRIVES_KEY), REG_ERROR_SUCCESS);
@@ -148,8 +148,8 @@ class MainDlgFixture : public ::testing::Test {
   }
 
   // Builds the window and runs its initialisation; false when it ended there.
-  bool Start(const DiscSpec& spec = {}) {
-    MakeDisc(spec);
+  bool Start(const DiscLayout& layout = {}) {
+    MakeDisc(layout);
     theAppPaths = CAppPaths();
     EXPECT_TRUE(theAppPaths.ReadProgramPath());
     EXPECT_TRUE(theAppPaths.FindDisc());
@@ -248,7 +248,7 @@ class MainDlgFixture : public ::testing::Test {
   std::unique_ptr<TempDir> m_dir;
   std::string m_install;
   std::string m_disc;
-  DiscSpec m_spec;
+  DiscLayout m_layout;
   CFakeMediaPlayer m_player;
   CFakeVantrelBoard* m_board = nullptr;
   int m_boardResult = 1;

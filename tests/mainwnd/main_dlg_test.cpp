@@ -222,7 +222,7 @@ TEST_F(MainDlgTest, PartButtons) {
   // Two parts: either button changes to the other part and stays on the main menu.
   TearDown();
   SetUp();
-  DiscSpec two;
+  DiscLayout two;
   two.parts = 2;
   ASSERT_TRUE(Start(two));
   EXPECT_EQ(m_dlg->TitlePart(), 1);
@@ -239,11 +239,11 @@ TEST_F(MainDlgTest, PartButtons) {
 }
 
 TEST_F(MainDlgTest, ChoiceBoxesOfTheTitle) {
-  DiscSpec spec;
-  spec.captions = 70;
-  spec.practice = 70;
-  spec.roles = 3;
-  ASSERT_TRUE(Start(spec));
+  DiscLayout layout;
+  layout.captions = 70;
+  layout.practice = 70;
+  layout.roles = 3;
+  ASSERT_TRUE(Start(layout));
   for (int box : {1122, 1123}) {
     const QStringList entries = Entries(m_dlg->Combo(box));
     ASSERT_EQ(entries.size(), 50) << box;

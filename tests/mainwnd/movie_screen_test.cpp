@@ -17,8 +17,8 @@ namespace {
 class MovieScreenTest : public MainDlgFixture {
  protected:
   // Logged in, on the film screen, the film playing at t seconds.
-  void StartFilm(double t = 0, DiscSpec spec = {}) {
-    ASSERT_TRUE(Start(spec));
+  void StartFilm(double t = 0, DiscLayout layout = {}) {
+    ASSERT_TRUE(Start(layout));
     LogIn();
     Press(1001);
     ASSERT_EQ(Screen(), SCREEN_MOVIE);
@@ -115,10 +115,10 @@ TEST_F(MovieScreenTest, EndOfTheFilm) {
     SCOPED_TRACE(testing::Message() << c.parts << " parts, answer " << AnswerName(c.answer));
     TearDown();
     SetUp();
-    DiscSpec spec;
-    spec.parts = c.parts;
-    spec.duration = 80;
-    StartFilm(70, spec);
+    DiscLayout layout;
+    layout.parts = c.parts;
+    layout.duration = 80;
+    StartFilm(70, layout);
     if (c.screen != SCREEN_MOVIE) {
       ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
     }
@@ -130,7 +130,7 @@ TEST_F(MovieScreenTest, EndOfTheFilm) {
     EXPECT_EQ(m_boxes.size(), c.parts == 2 ? 1u : 0u);
     EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
     if (c.part == 2) {
-      // Part 2 from its beginning: the study lists' choice puts it at its first caption.
+      // The second part from its beginning: the study lists' choice puts it at its first caption.
       EXPECT_EQ(m_player.CallCount("SetFileName E:\\MPEGAV\\MUSIC02.dat"), 1);
       EXPECT_LE(m_player.GetCurrentPosition(), 2.0);
     } else {

@@ -288,7 +288,7 @@ TEST_F(MkDiscTest, SplitMakesTwoPartsSharingOneScoreFile) {
   ASSERT_EQ(two["captions"].size(), 3u);
   EXPECT_EQ(one["title"], "Storm Night - Part 1");
   EXPECT_EQ(two["title"], "Storm Night - Part 2");
-  // Part 2's times count from its own film's start.
+  // The second part's times count from its own film's start.
   EXPECT_NEAR(two["captions"][0]["start"].get<double>(), 0.1, 1e-9);
   EXPECT_EQ(two["captions"][0]["texts"][0], "Close the window, please.");
   EXPECT_EQ(one["scoreKey"], two["scoreKey"]);
