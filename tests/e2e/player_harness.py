@@ -1,14 +1,19 @@
 """Runs the installed player on the demo disc, as a learner would meet it: an installation
 made with `cmake --install`, the demo disc from make-demo-disc.sh mapped as drive E:, a
 private registry store, runtime folder and home, null sound, the trace and the
-message-box log. Shared by the end-to-end test and the start-up benchmark."""
+message-box log; and the walk of a run driven with real pointer clicks and keys
+(xdotool). Shared by the end-to-end tests and the start-up benchmark."""
 
+import argparse
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import time
+import traceback
+import wave
 from pathlib import Path
 
 PLAYER_KEY = "Software\\Vantrel\\Talvenor_Ani"
@@ -197,3 +202,276 @@ def read_bmp(path):
         rgb[2::3] = row[0::step]
         rows.append(bytes(rgb))
     return width, abs(height), rows
+
+
+# --- a walk through the player
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE of the walks
+WM_SPEECH_LEVEL = 0x7E9
+# How the dictation draws a blank not yet answered.
+OPEN_BLANK = "(     )"
+# The main menu's controls in the order of its button.ini, after the window's rectangle.
+MAIN_IDS = [1075, 1011, 1012, 1010, 1001, 1002, 1003, 1004, 1013, 1074, 1076, 1103, 1104, 1153, 1154]
+# The login dialog's name edit in pixels: dialog units (125, 126, 96, 12) of its 9 pt font,
+# 7 x 12 pixels per 4 x 8 units; its picture buttons, in client pixels.
+LOGIN_NAME_EDIT = (125 * 7 // 4, 126 * 12 // 8, (125 + 96) * 7 // 4, (126 + 12) * 12 // 8)
+LOGIN_ADD = (203, 222, 287, 243)
+LOGIN_LOGIN = (226, 261, 284, 294)
+# The role dialog: its OK, and the second entry of its list (dialog units (8, 23) of its
+# 9 pt font: Mina, after the Captain, who has the most lines), at a height that holds for
+# any entry height from 13 to 26 pixels.
+ROLE_OK = (91, 280, 148, 314)
+ROLE_ENTRY_1 = (40, 60, 80, 64)
+
+
+class StepFailed(Exception):
+    """The walk cannot go on from this step."""
+
+
+def speech(e, msg):
+    return e.get("event") == "speech" and e.get("msg") == msg
+
+
+def blank_word(sentence, shown):
+    """The word of `sentence` that the drawn sentence `shown` leaves blank."""
+    words = [w for w in re.split(r"[ `~!@#$*()\-_+=|\\\[\]{};:\",./<>?]+", sentence) if w]
+    parts = shown.replace(OPEN_BLANK, "\0").split()
+    if len(parts) != len(words) or parts.count("\0") != 1:
+        raise StepFailed(f"{shown!r} is not {words} with one blank")
+    return words[parts.index("\0")]
+
+
+def espeak(path, text):
+    """(wave parameters, frames) of espeak-ng saying `text`, its WAV kept at `path`."""
+    run(["espeak-ng", "-v", "en-us", "-w", str(path), text])
+    with wave.open(str(path)) as w:
+        return w.getparams(), w.readframes(w.getnframes())
+
+
+def write_wav(path, params, pieces):
+    """A WAV of `pieces` in order: frames as bytes, or seconds of silence as numbers."""
+    with wave.open(str(path), "wb") as w:
+        w.setparams(params)
+        w.writeframes(b"".join(p if isinstance(p, bytes) else b"\0\0" * int(params.framerate * p)
+                               for p in pieces))
+    return path
+
+
+class PlayerWalk:
+    """One run of the installed player on its own X server, driven through xdotool, with
+    the trace read as it grows. A subclass's main() is the walk; a failed check either
+    raises StepFailed (the walk stops) or is noted with soft() (the walk goes on)."""
+
+    def __init__(self, args):
+        self.inst = Installation(args.build, args.source, args.work, args.cmake)
+        self.work = self.inst.work
+        self.xvfb = Xvfb()
+        self.display = None
+        self.proc = None
+        self.log = None
+        self.trace = Trace(self.work / "trace.log")
+        self.msgbox_log = self.work / "msgbox.log"
+        self.step = "set-up"
+        self.soft_failures = []
+
+    # --- X
+
+    def x(self, *args):
+        r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                           env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin"})
+        return r.stdout if r.returncode == 0 else ""
+
+    def windows(self):
+        """Visible windows of the player: {id: (x, y, width, height)}."""
+        out = {}
+        for wid in self.x("search", "--onlyvisible", "--pid", self.proc.pid, "").split():
+            g = dict(line.split("=", 1) for line in self.x("getwindowgeometry", "--shell", wid).split())
+            if g:
+                out[wid] = (int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"]))
+        return out
+
+    def fits(self, geometry, width, height):
+        return geometry[2:] == (width, height)
+
+    def wait_window(self, width, height, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            for g in self.windows().values():
+                if self.fits(g, width, height):
+                    return g
+            time.sleep(0.05)
+        raise StepFailed(f"no visible {width} x {height} window of the player within {timeout} s "
+                         f"(windows: {self.windows() if self.proc.poll() is None else 'player ended'})")
+
+    def wait_closed(self, width, height, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and any(self.fits(g, width, height) for g in self.windows().values()):
+            time.sleep(0.05)
+        self.alive()
+        if any(self.fits(g, width, height) for g in self.windows().values()):
+            raise StepFailed(f"the {width} x {height} dialog is still open after {timeout} s")
+
+    def click(self, origin, rect, what):
+        cx, cy = origin[0] + (rect[0] + rect[2]) // 2, origin[1] + (rect[1] + rect[3]) // 2
+        print(f"  click {what} at ({cx}, {cy})")
+        self.x("mousemove", "--sync", cx, cy)
+        time.sleep(0.05)
+        self.x("click", 1)
+
+    def key(self, name):
+        print(f"  key {name}")
+        self.x("key", name)
+
+    def screen_size(self):
+        w, hgt = self.x("getdisplaygeometry").split()
+        return int(w), int(hgt)
+
+    def screenshot(self, name, quiet=False):
+        """The whole X screen into the work folder."""
+        path = self.work / name
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+                        "%dx%d" % self.screen_size(), "-i", self.display, "-frames:v", "1", str(path)], check=True)
+        if not quiet:
+            print(f"  screenshot {path}")
+        return path
+
+    # --- the player
+
+    def buttons(self, screen, placed, ids):
+        """{id: rectangle} of a screen's controls: button.ini holds the window's rectangle,
+        then the `placed` windows', then the controls in the order of `ids`."""
+        rects = self.inst.skin_rects(screen)
+        return {i: rects[1 + placed + k] for k, i in enumerate(ids)}
+
+    def start_player(self, env=None):
+        """Xvfb, then the installed player with the trace, the message-box log and every
+        box answered Yes; `env` adds to the environment."""
+        self.display = self.xvfb.start()
+        self.log = open(self.work / "player.log", "wb")
+        self.proc = subprocess.Popen(
+            [str(self.inst.install / "Talvenor_Ani.exe")], cwd=self.work, stdout=self.log, stderr=subprocess.STDOUT,
+            env=self.inst.env({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb",
+                               "TALVENOR_TRACE": str(self.trace.path),
+                               "TALVENOR_MSGBOX_LOG": str(self.msgbox_log),
+                               "TALVENOR_MSGBOX_ANSWERS": "Yes", **(env or {})}))
+
+    def log_in(self, origin, user_button, dialog_size, name, before_log_in=None):
+        """The log-in command, a new learner typed, added and logged in; the dialog
+        closes. `before_log_in` runs with the name added (a screenshot)."""
+        self.click(origin, user_button, "user choice (1076)")
+        dlg = self.wait_window(*dialog_size, 5)[:2]
+        time.sleep(0.2)
+        self.click(dlg, LOGIN_NAME_EDIT, "name edit")
+        print(f"  type {name!r}")
+        self.x("type", "--delay", 20, name)
+        self.click(dlg, LOGIN_ADD, "add")
+        time.sleep(0.2)
+        if before_log_in:
+            before_log_in()
+        self.click(dlg, LOGIN_LOGIN, "log in")
+        self.wait_closed(*dialog_size, 5)
+
+    # --- steps and checks
+
+    def begin(self, step):
+        self.step = step
+        print(f"step: {step}")
+
+    def alive(self):
+        if self.proc.poll() is not None:
+            raise StepFailed(f"the player ended with status {self.proc.returncode}")
+
+    def expect(self, predicate, what, timeout=5, after=0):
+        """The first trace event from number `after` on that the predicate takes."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for e in self.trace.events()[after:]:
+                if predicate(e):
+                    return e
+            if time.monotonic() >= deadline or self.proc.poll() is not None:
+                raise StepFailed(f"the trace has no {what} within {timeout} s")
+            time.sleep(0.01)
+
+    def soft(self, ok, message):
+        # A check whose failure does not stop the walk: the rest still runs and reports.
+        if not ok:
+            print(f"  FAILED: {message}")
+            self.soft_failures.append(f"{self.step}: {message}")
+
+    def stop(self, failed):
+        """Ends the player and the X server, after a screenshot when the walk failed while
+        the player was up. Prints nothing, so that a closed output cannot leave them
+        running; returns what to say about the screenshot."""
+        note = None
+        try:
+            if failed and self.proc is not None and self.proc.poll() is None:
+                try:
+                    note = f"screenshot at the failure: {self.screenshot('failure.png', quiet=True)}"
+                except Exception as e:  # the display may be gone already
+                    note = f"(no screenshot: {e})"
+        finally:
+            if self.proc is not None and self.proc.poll() is None:
+                self.proc.terminate()
+                try:
+                    self.proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+            self.xvfb.stop()
+            if self.log:
+                self.log.close()
+        return note
+
+    def passed(self, args):
+        """After a walk without failures: the logs and screenshots stay, the installation
+        and the disc go."""
+        for folder in (self.inst.install, self.inst.disc):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def walk_main(walk_class, programs, options=(), skip_hint=""):
+    """Runs one walk from the command line (--build, --source, --work, --cmake and the
+    walk's own options, each a (flag, help) pair) and reports it; the exit status for
+    ctest (SKIP when a program it needs is missing)."""
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--source", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--cmake", default="cmake")
+    for flag, help_text in options:
+        p.add_argument(flag, help=help_text)
+    args = p.parse_args()
+    missing = missing_programs(programs)
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed{skip_hint}")
+        return SKIP
+    walk = walk_class(args)
+    started = time.monotonic()
+    error = None
+    try:
+        walk.main()
+    except (StepFailed, HarnessError, OSError, subprocess.CalledProcessError) as e:
+        error = e
+    except Exception as e:  # a fault of the script itself: the same report, with where
+        error = f"{type(e).__name__}: {e}\n{traceback.format_exc()}"
+    finally:
+        note = walk.stop(error is not None or bool(walk.soft_failures))
+    failed = error is not None or bool(walk.soft_failures)
+    if note:
+        print(note)
+    if error is not None:
+        print(f"\nFAILED at step '{walk.step}': {error}")
+    for f in walk.soft_failures:
+        print(f"FAILED: {f}")
+    if failed:
+        events = [e for e in walk.trace.events() if not speech(e, WM_SPEECH_LEVEL)]
+        print(f"\n--- trace without levels ({walk.trace.path})\n" + "\n".join(map(json.dumps, events)))
+        if walk.msgbox_log.exists():
+            print(f"--- message boxes ({walk.msgbox_log})\n{walk.msgbox_log.read_text(encoding='utf-8')}")
+        player_log = walk.work / "player.log"
+        if player_log.exists():
+            print(f"--- player output ({player_log})\n{player_log.read_text(errors='replace')[-4000:]}")
+    else:
+        walk.passed(args)
+    print(f"{'failed' if failed else 'passed'} in {time.monotonic() - started:.1f} s; files in {walk.work}")
+    return 1 if failed else 0

@@ -20,41 +20,30 @@ pictures the README shows into DIR, 640 pixels wide with a 256-colour palette:
     python3 tests/e2e/session_e2e_test.py --build build --source . --work /tmp/session \\
         --screenshots docs/screenshots"""
 
-import argparse
 import json
-import re
 import shutil
 import struct
 import subprocess
 import sys
 import time
-import traceback
-import wave
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import player_harness as h  # noqa: E402
 
-SKIP = 77
 LEARNER = "Mina"
 EXIT_QUESTION = "Talvenor를 종료 하시겠습니까 ?"
 WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
 ROLE_THRESHOLD = 3000  # study level 0
 ROLE_LINE = 0  # Mina's first line
 PRON_SENTENCE = 0  # a new learner's pronunciation list starts at the first caption
-# The login dialog (see player_e2e_test.py): the name edit from its dialog units, the buttons.
-NAME_EDIT = (125 * 7 // 4, 126 * 12 // 8, (125 + 96) * 7 // 4, (126 + 12) * 12 // 8)
-LOGIN_ADD = (203, 222, 287, 243)
-LOGIN_LOGIN = (226, 261, 284, 294)
-# The role dialog: the second entry (Mina) and OK (see role_play_e2e_test.py).
-ROLE_ENTRY_1 = (40, 60, 80, 64)
-ROLE_OK = (91, 280, 148, 314)
+# The settings dialog's OK and the print options' Print, in client pixels.
 SETTINGS_OK = (137, 321, 193, 355)
 PRINT_PRINT = (277, 252, 335, 286)
 # button.ini order of each screen's controls, after the window and the placed windows.
 SCREENS = {
-    "main": (0, [1075, 1011, 1012, 1010, 1001, 1002, 1003, 1004, 1013, 1074, 1076, 1103, 1104, 1153, 1154]),
+    "main": (0, h.MAIN_IDS),
     "movie": (1, [1009, 1077, 1055, 1056, 1057, 1058, 1030, 1019, 1054, 1005, 1006, 1007, 1079,
                   1016, 1017, 1020, 1053, 1080, 1081, 1082]),
     "role": (2, [1021, 1083, 1084, 1059, 1060, 1061, 1085, 1043, 1121, 1086, 1062, 1014, 1042, 1015,
@@ -66,7 +55,6 @@ SCREENS = {
     "score": (0, [1078, 1109, 1110, 1106, 1107, 1108, 1111, 1112, 1113, 1114, 1115, 1116, 1117, 1118,
                   1119, 1105]),
 }
-OPEN_BLANK = "(     )"
 # The pictures the README shows: screenshot name -> file in the screenshots folder.
 README_PICTURES = {
     "01-main-menu.png": "main-menu.png", "04-film.png": "film.png", "05-full-screen.png": "full-screen.png",
@@ -75,20 +63,6 @@ README_PICTURES = {
     "12-print-options.png": "print-options.png",
 }
 DOC_WIDTH = 640
-
-
-class StepFailed(Exception):
-    pass
-
-
-def speech(e, msg):
-    return e.get("event") == "speech" and e.get("msg") == msg
-
-
-def fits(geometry, size):
-    """Whether a window has a picture's size. The settings dialog's window comes out 440
-    pixels wide on its 437-pixel picture under Xvfb, so a width up to 3 pixels more counts."""
-    return geometry[3] == size[1] and 0 <= geometry[2] - size[0] < 4
 
 
 def bmp_size(path):
@@ -100,103 +74,22 @@ def bmp_size(path):
     return width, abs(height)
 
 
-class Run:
+class Run(h.PlayerWalk):
     def __init__(self, args):
-        self.inst = h.Installation(args.build, args.source, args.work, args.cmake)
-        self.work = self.inst.work
+        super().__init__(args)
         self.doc_dir = Path(args.screenshots).resolve() if args.screenshots else None
-        self.xvfb = h.Xvfb()
-        self.display = None
-        self.proc = None
-        self.log = None
-        self.trace = h.Trace(self.work / "trace.log")
-        self.msgbox_log = self.work / "msgbox.log"
         self.pdf = self.work / "captions.pdf"
-        self.step = "set-up"
-        self.soft_failures = []
         self.shots = {}  # screenshot name -> the area the README picture crops
 
-    # --- X
+    def fits(self, geometry, width, height):
+        """Whether a window has a picture's size. The settings dialog's window comes out 440
+        pixels wide on its 437-pixel picture under Xvfb, so a width up to 3 pixels more counts."""
+        return geometry[3] == height and 0 <= geometry[2] - width < 4
 
-    def x(self, *args):
-        r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
-                           env={"DISPLAY": self.display, "PATH": "/usr/bin:/bin"})
-        return r.stdout if r.returncode == 0 else ""
-
-    def windows(self):
-        out = {}
-        for wid in self.x("search", "--onlyvisible", "--pid", self.proc.pid, "").split():
-            g = dict(line.split("=", 1) for line in self.x("getwindowgeometry", "--shell", wid).split())
-            if g:
-                out[wid] = (int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"]))
-        return out
-
-    def wait_window(self, size, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and self.proc.poll() is None:
-            for g in self.windows().values():
-                if fits(g, size):
-                    return g
-            time.sleep(0.05)
-        raise StepFailed(f"no visible {size[0]} x {size[1]} window of the player within {timeout} s "
-                         f"(windows: {self.windows() if self.proc.poll() is None else 'player ended'})")
-
-    def wait_closed(self, size, timeout=5):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and any(fits(g, size) for g in self.windows().values()):
-            time.sleep(0.05)
-        self.alive()
-        if any(fits(g, size) for g in self.windows().values()):
-            raise StepFailed(f"the {size[0]} x {size[1]} dialog is still open after {timeout} s")
-
-    def click(self, origin, rect, what):
-        cx, cy = origin[0] + (rect[0] + rect[2]) // 2, origin[1] + (rect[1] + rect[3]) // 2
-        print(f"  click {what} at ({cx}, {cy})")
-        self.x("mousemove", "--sync", cx, cy)
-        time.sleep(0.05)
-        self.x("click", 1)
-
-    def key(self, name):
-        print(f"  key {name}")
-        self.x("key", name)
-
-    def screen_size(self):
-        w, hgt = self.x("getdisplaygeometry").split()
-        return int(w), int(hgt)
-
-    def screenshot(self, name, area):
+    def shot(self, name, area):
         """The whole X screen into the work folder; `area` is what the README picture shows."""
-        path = self.work / name
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                        "%dx%d" % self.screen_size(), "-i", self.display, "-frames:v", "1", str(path)], check=True)
-        print(f"  screenshot {path}")
         self.shots[name] = area
-        return path
-
-    # --- checks
-
-    def begin(self, step):
-        self.step = step
-        print(f"step: {step}")
-
-    def alive(self):
-        if self.proc.poll() is not None:
-            raise StepFailed(f"the player ended with status {self.proc.returncode}")
-
-    def expect(self, predicate, what, timeout=5, after=0):
-        deadline = time.monotonic() + timeout
-        while True:
-            for e in self.trace.events()[after:]:
-                if predicate(e):
-                    return e
-            if time.monotonic() >= deadline or self.proc.poll() is not None:
-                raise StepFailed(f"the trace has no {what} within {timeout} s")
-            time.sleep(0.02)
-
-    def soft(self, ok, message):
-        if not ok:
-            print(f"  FAILED: {message}")
-            self.soft_failures.append(f"{self.step}: {message}")
+        return self.screenshot(name)
 
     def switch(self, origin, rect, old, new, what):
         mark = len(self.trace.events())
@@ -208,16 +101,8 @@ class Run:
 
     def say(self, name, text):
         """name.wav: espeak-ng saying `text` between silences, as the learner would."""
-        raw = self.work / f"{name}-tts.wav"
-        h.run(["espeak-ng", "-v", "en-us", "-w", str(raw), text])
-        with wave.open(str(raw)) as w:
-            params, frames = w.getparams(), w.readframes(w.getnframes())
-        silence = b"\0\0" * int(params.framerate * 0.6)
-        out = self.work / f"{name}.wav"
-        with wave.open(str(out), "wb") as w:
-            w.setparams(params)
-            w.writeframes(silence + frames + silence + silence)
-        return out
+        params, frames = h.espeak(self.work / f"{name}-tts.wav", text)
+        return h.write_wav(self.work / f"{name}.wav", params, [0.6, frames, 1.2])
 
     # --- the session
 
@@ -233,10 +118,7 @@ class Run:
         self.inst.reg("set", "HKCU", page_setup, "header", "--string", "&w&bPage &p of &P")
         self.inst.reg("set", "HKCU", page_setup, "footer", "--string", "&u&b&d")
 
-        buttons = {}
-        for screen, (placed, ids) in SCREENS.items():
-            rects = self.inst.skin_rects(screen)
-            buttons[screen] = {i: rects[1 + placed + k] for k, i in enumerate(ids)}
+        buttons = {screen: self.buttons(screen, placed, ids) for screen, (placed, ids) in SCREENS.items()}
         main_rects = self.inst.skin_rects("main")
         win = (main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1])
         other = self.inst.install / "skin/ani/other"
@@ -244,39 +126,20 @@ class Run:
                                              ("login.bmp", "roleplay.bmp", "config.bmp", "print.bmp"))
 
         self.begin("starting Xvfb and the player")
-        self.display = self.xvfb.start()
-        self.log = open(self.work / "player.log", "wb")
-        self.proc = subprocess.Popen(
-            [str(self.inst.install / "Talvenor_Ani.exe")], cwd=self.work, stdout=self.log, stderr=subprocess.STDOUT,
-            env=self.inst.env({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb",
-                               "TALVENOR_TRACE": str(self.trace.path),
-                               "TALVENOR_MSGBOX_LOG": str(self.msgbox_log),
-                               "TALVENOR_MSGBOX_ANSWERS": "Yes",
-                               "TALVENOR_SPEECH_INPUT": f"file:{role_wav};{pron_wav}",
-                               "TALVENOR_SPEECH_REALTIME": "1"}))
+        self.start_player({"TALVENOR_SPEECH_INPUT": f"file:{role_wav};{pron_wav}", "TALVENOR_SPEECH_REALTIME": "1"})
 
         self.begin("main menu")
         self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu (0 -> 10)", 30)
-        origin = self.wait_window(win)[:2]
+        origin = self.wait_window(*win)[:2]
         window = (*origin, *win)
         time.sleep(0.5)
-        self.screenshot("01-main-menu.png", window)
+        self.shot("01-main-menu.png", window)
         main = buttons["main"]
 
         self.begin(f"log in as the new learner {LEARNER!r}")
-        self.click(origin, main[1076], "user choice (1076)")
-        dlg = self.wait_window(login, 5)[:2]
+        self.log_in(origin, main[1076], login, LEARNER, lambda: self.shot("02-login.png", window))
         time.sleep(0.3)
-        self.click(dlg, NAME_EDIT, "name edit")
-        print(f"  type {LEARNER!r}")
-        self.x("type", "--delay", 20, LEARNER)
-        self.click(dlg, LOGIN_ADD, "add")
-        time.sleep(0.3)
-        self.screenshot("02-login.png", window)
-        self.click(dlg, LOGIN_LOGIN, "log in")
-        self.wait_closed(login)
-        time.sleep(0.3)
-        self.screenshot("03-logged-in.png", window)
+        self.shot("03-logged-in.png", window)
 
         self.begin("the film with captions")
         self.switch(origin, main[1001], 10, 20, "film (1001)")
@@ -287,7 +150,7 @@ class Run:
         want = film["captions"][0]["texts"][0] + "\r\n" + film["captions"][0]["texts"][1]
         self.soft(first.get("text") == want, f"first caption {first.get('text')!r}, want {want!r}")
         time.sleep(0.8)
-        self.screenshot("04-film.png", window)
+        self.shot("04-film.png", window)
 
         self.begin("full screen with the control bar, and back")
         self.switch(origin, movie[1055], 20, 70, "full screen (1055)")
@@ -298,7 +161,7 @@ class Run:
         self.x("mousemove_relative", "--sync", 0, 1)
         self.expect(lambda e: h.is_screen(e, 70, 80), "switch 70 -> 80", after=mark)
         time.sleep(0.6)
-        self.screenshot("05-full-screen.png", (0, 0, screen_w, screen_h))
+        self.shot("05-full-screen.png", (0, 0, screen_w, screen_h))
         mark = len(self.trace.events())
         self.key("Escape")
         self.expect(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20", after=mark)
@@ -307,26 +170,26 @@ class Run:
 
         self.begin("role-play: Mina chosen, her line heard and scored")
         self.click(origin, main[1002], "role-play (1002)")
-        dlg = self.wait_window(role_dlg, 5)[:2]
+        dlg = self.wait_window(*role_dlg, 5)[:2]
         time.sleep(0.3)
-        self.click(dlg, ROLE_ENTRY_1, "the second character")
+        self.click(dlg, h.ROLE_ENTRY_1, "the second character")
         time.sleep(0.3)
-        self.screenshot("06-role-dialog.png", window)
+        self.shot("06-role-dialog.png", window)
         mark = len(self.trace.events())
-        self.click(dlg, ROLE_OK, "OK")
+        self.click(dlg, h.ROLE_OK, "OK")
         self.expect(lambda e: h.is_screen(e, 10, 30), "switch 10 -> 30", after=mark)
         time.sleep(0.3)
         role = buttons["role"]
         mark = len(self.trace.events())
         self.click(origin, role[1014], "play (1014)")
-        heard = self.expect(lambda e: speech(e, WM_SPEECH_RESULT) or speech(e, WM_SPEECH_NOMATCH),
+        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT) or h.speech(e, WM_SPEECH_NOMATCH),
                             "the engine's answer to the learner's line", 30, mark)
         print(f"  heard: {heard}")
-        if not speech(heard, WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
-            raise StepFailed(f"the learner's line gave {heard}, want a result of at least {ROLE_THRESHOLD}")
+        if not h.speech(heard, WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
+            raise h.StepFailed(f"the learner's line gave {heard}, want a result of at least {ROLE_THRESHOLD}")
         role_raw = heard["wParam"]
         time.sleep(0.6)
-        self.screenshot("07-role-play.png", window)
+        self.shot("07-role-play.png", window)
         # Home before her next line, whose listening would take the pronunciation's WAV.
         self.switch(origin, role[1021], 30, 10, "home (1021)")
 
@@ -335,13 +198,13 @@ class Run:
         pron = buttons["pron"]
         mark = len(self.trace.events())
         self.click(origin, pron[1024], "play (1024)")
-        heard = self.expect(lambda e: speech(e, WM_SPEECH_RESULT) or speech(e, WM_SPEECH_NOMATCH),
+        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT) or h.speech(e, WM_SPEECH_NOMATCH),
                             "the engine's answer to the learner's sentence", 30, mark)
         print(f"  heard: {heard}")
-        self.soft(speech(heard, WM_SPEECH_RESULT) and heard["wParam"] > 0,
+        self.soft(h.speech(heard, WM_SPEECH_RESULT) and heard["wParam"] > 0,
                   f"the learner's sentence gave {heard}, want a result")
         time.sleep(1.0)  # the verdict, the word bars and the learner's curve painted
-        self.screenshot("08-pronunciation.png", window)
+        self.shot("08-pronunciation.png", window)
         self.switch(origin, pron[1027], 40, 10, "home (1027)")
 
         self.begin("dictation: the blank typed, Enter, a score")
@@ -349,11 +212,11 @@ class Run:
         # The sentence gets its blanks when the log-in resets the study lists, and the
         # trace records it as drawn then; the last drawing is the one on the screen.
         drawn = [e for e in self.trace.events() if e.get("event") == "caption" and e.get("index") == 0
-                 and OPEN_BLANK in e.get("text", "")]
+                 and h.OPEN_BLANK in e.get("text", "")]
         if not drawn:
-            raise StepFailed("the trace shows the first sentence with no blank")
+            raise h.StepFailed("the trace shows the first sentence with no blank")
         shown = drawn[-1]["text"]
-        answer = blank_word(texts[0], shown)
+        answer = h.blank_word(texts[0], shown)
         print(f"  sentence {shown!r}: the blank is {answer!r}")
         time.sleep(0.3)
         print(f"  type {answer!r} and Enter")
@@ -361,33 +224,33 @@ class Run:
         time.sleep(0.1)
         self.key("Return")
         time.sleep(0.8)
-        self.screenshot("09-dictation.png", window)
+        self.shot("09-dictation.png", window)
         self.switch(origin, buttons["dict"][1034], 50, 10, "home (1034)")
 
         self.begin("the score screen")
         self.switch(origin, main[1013], 10, 60, "scores (1013)")
         time.sleep(0.3)
-        self.screenshot("10-scores.png", window)
+        self.shot("10-scores.png", window)
         self.switch(origin, buttons["score"][1078], 60, 10, "home (1078)")
 
         self.begin("settings: opened and OK")
         self.click(origin, main[1074], "settings (1074)")
         opened = time.monotonic()
-        dlg = self.wait_window(config, 5)
+        dlg = self.wait_window(*config, 5)
         print(f"  the settings dialog came up after {time.monotonic() - opened:.1f} s, {dlg[2]} x {dlg[3]}")
         dlg = dlg[:2]
         time.sleep(0.4)
-        self.screenshot("11-settings.png", window)
+        self.shot("11-settings.png", window)
         self.click(dlg, SETTINGS_OK, "OK")
-        self.wait_closed(config)
+        self.wait_closed(*config)
 
         self.begin("printing the captions into a PDF file")
         self.click(origin, main[1103], "caption printing (1103)")
-        dlg = self.wait_window(printing, 5)[:2]
+        dlg = self.wait_window(*printing, 5)[:2]
         time.sleep(0.4)
-        self.screenshot("12-print-options.png", window)
+        self.shot("12-print-options.png", window)
         self.click(dlg, PRINT_PRINT, "Print")
-        self.wait_closed(printing)
+        self.wait_closed(*printing)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and not (self.pdf.exists() and self.pdf.stat().st_size > 0):
             time.sleep(0.1)
@@ -409,9 +272,9 @@ class Run:
         try:
             status = self.proc.wait(10)
         except subprocess.TimeoutExpired:
-            raise StepFailed("the player still runs 10 s after close was answered Yes") from None
+            raise h.StepFailed("the player still runs 10 s after close was answered Yes") from None
         if status != 0:
-            raise StepFailed(f"the player ended with status {status}")
+            raise h.StepFailed(f"the player ended with status {status}")
         boxes = [json.loads(line) for line in self.msgbox_log.read_text(encoding="utf-8").splitlines()
                  if line.strip()] if self.msgbox_log.exists() else []
         want = {"caption": "Talvenor", "text": EXIT_QUESTION, "buttons": "YESNO", "answer": "Yes"}
@@ -428,7 +291,7 @@ class Run:
         data = score.read_bytes() if score.exists() else b""
         n = film["scoreSlotCount"]
         if data[:17] != b"QV_USER_SCORE_100" or len(data) != 45 + 3 * n:
-            raise StepFailed(f"{score}: {len(data)} bytes starting {data[:17]!r}")
+            raise h.StepFailed(f"{score}: {len(data)} bytes starting {data[:17]!r}")
         done = [data[21 + k * n:21 + (k + 1) * n] for k in range(3)]
         (role_avg, role_count), (pron_avg, pron_count), (dict_avg, dict_count) = (
             struct.unpack_from("<ii", data, 21 + 3 * n + 8 * k) for k in range(3))
@@ -452,79 +315,15 @@ class Run:
                             "-filter_complex", graph, "-frames:v", "1", str(self.doc_dir / target)], check=True)
             print(f"  {self.doc_dir / target}: {(self.doc_dir / target).stat().st_size} bytes")
 
-    def stop(self, failed):
-        try:
-            if failed and self.proc is not None and self.proc.poll() is None:
-                try:
-                    self.screenshot("failure.png", None)
-                except Exception:  # the display may be gone already
-                    pass
-        finally:
-            if self.proc is not None and self.proc.poll() is None:
-                self.proc.terminate()
-                try:
-                    self.proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    self.proc.kill()
-                    self.proc.wait()
-            self.xvfb.stop()
-            if self.log:
-                self.log.close()
-
-
-def blank_word(sentence, shown):
-    """The word of `sentence` that the drawn sentence `shown` leaves blank."""
-    words = [w for w in re.split(r"[ `~!@#$*()\-_+=|\\\[\]{};:\",./<>?]+", sentence) if w]
-    parts = shown.replace(OPEN_BLANK, "\0").split()
-    if len(parts) != len(words) or parts.count("\0") != 1:
-        raise StepFailed(f"{shown!r} is not {words} with one blank")
-    return words[parts.index("\0")]
+    def passed(self, args):
+        if self.doc_dir:
+            self.write_doc_pictures()
+        super().passed(args)
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--build", required=True)
-    p.add_argument("--source", required=True)
-    p.add_argument("--work", required=True)
-    p.add_argument("--cmake", default="cmake")
-    p.add_argument("--screenshots", help="write the README's pictures into this folder")
-    args = p.parse_args()
-    missing = h.missing_programs(["Xvfb", "xdotool", "ffmpeg", "espeak-ng"])
-    if missing:
-        print(f"skipped: {', '.join(missing)} not installed")
-        return SKIP
-    run = Run(args)
-    started = time.monotonic()
-    error = None
-    try:
-        run.main()
-    except (StepFailed, h.HarnessError, OSError, subprocess.CalledProcessError) as e:
-        error = e
-    except Exception as e:  # a fault of the script itself
-        error = f"{type(e).__name__}: {e}\n{traceback.format_exc()}"
-    finally:
-        run.stop(error is not None or bool(run.soft_failures))
-    failed = error is not None or run.soft_failures
-    if error is not None:
-        print(f"\nFAILED at step '{run.step}': {error}")
-    for f in run.soft_failures:
-        print(f"FAILED: {f}")
-    if failed:
-        events = [e for e in run.trace.events() if not speech(e, 0x7E9)]  # without the levels
-        print("--- trace without levels\n" + "\n".join(map(json.dumps, events)))
-        if run.msgbox_log.exists():
-            print(f"--- message boxes\n{run.msgbox_log.read_text(encoding='utf-8')}")
-        player_log = run.work / "player.log"
-        if player_log.exists():
-            print(f"--- player output\n{player_log.read_text(errors='replace')[-4000:]}")
-    elif args.screenshots:
-        run.write_doc_pictures()
-    if not failed:
-        # The screenshots and logs stay; the installation and the disc go.
-        for folder in (run.inst.install, run.inst.disc):
-            shutil.rmtree(folder, ignore_errors=True)
-    print(f"{'passed' if not failed else 'failed'} in {time.monotonic() - started:.1f} s; files in {run.work}")
-    return 1 if failed else 0
+    return h.walk_main(Run, ["Xvfb", "xdotool", "ffmpeg", "espeak-ng"],
+                       options=[("--screenshots", "write the README's pictures into this folder")])
 
 
 if __name__ == "__main__":
