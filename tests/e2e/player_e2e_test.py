@@ -159,13 +159,7 @@ class Run(h.PlayerWalk):
         self.expect(lambda e: h.is_screen(e, 20, 10), "switch 20 -> 10")
 
         self.begin("close and Yes")
-        self.click(origin, button[1010], "close (1010)")
-        try:
-            status = self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            raise h.StepFailed("the player is still running 5 s after close was answered Yes") from None
-        if status != 0:
-            raise h.StepFailed(f"the player ended with status {status}, not 0")
+        self.close(origin, button[1010], 5)
         boxes = read_json_lines(self.msgbox_log)
         want = {"caption": "Talvenor", "text": EXIT_QUESTION, "buttons": "YESNO", "answer": "Yes"}
         self.soft(boxes == [want], f"message boxes {boxes}, want only {want}")

@@ -371,6 +371,27 @@ class PlayerWalk:
         self.click(dlg, LOGIN_LOGIN, "log in")
         self.wait_closed(*dialog_size, 5)
 
+    def close(self, origin, close_button, timeout=10):
+        """The close button, the exit question answered Yes: the player ends with status 0."""
+        self.click(origin, close_button, "close")
+        try:
+            status = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise StepFailed(f"the player still runs {timeout} s after close was answered Yes") from None
+        if status != 0:
+            raise StepFailed(f"the player ended with status {status}, not 0")
+
+    def score_file(self, film):
+        """(bytes, slots) of the learner's score file for the film (its caption JSON),
+        which must be a whole score file of the film's slots."""
+        score = self.inst.install / "user" / f"00{film['movieId'] >> 16:04x}.usr"
+        data = score.read_bytes() if score.exists() else b""
+        n = film["scoreSlotCount"]
+        if data[:17] != b"QV_USER_SCORE_100" or len(data) != 45 + 3 * n:
+            raise StepFailed(f"{score.name}: {len(data)} bytes starting {data[:17]!r}, "
+                             f"want the score file of {n} slots")
+        return data, n
+
     # --- steps and checks
 
     def begin(self, step):

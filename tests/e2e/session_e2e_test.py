@@ -268,13 +268,7 @@ class Run(h.PlayerWalk):
 
         self.begin("close and Yes")
         self.alive()
-        self.click(origin, main[1010], "close (1010)")
-        try:
-            status = self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            raise h.StepFailed("the player still runs 10 s after close was answered Yes") from None
-        if status != 0:
-            raise h.StepFailed(f"the player ended with status {status}")
+        self.close(origin, main[1010], 10)
         boxes = [json.loads(line) for line in self.msgbox_log.read_text(encoding="utf-8").splitlines()
                  if line.strip()] if self.msgbox_log.exists() else []
         want = {"caption": "Talvenor", "text": EXIT_QUESTION, "buttons": "YESNO", "answer": "Yes"}
@@ -287,11 +281,7 @@ class Run(h.PlayerWalk):
         self.soft(switches == visited, f"screen switches {switches}, want {visited}")
 
         self.begin("the learner's score file")
-        score = self.inst.install / "user" / f"00{film['movieId'] >> 16:04x}.usr"
-        data = score.read_bytes() if score.exists() else b""
-        n = film["scoreSlotCount"]
-        if data[:17] != b"QV_USER_SCORE_100" or len(data) != 45 + 3 * n:
-            raise h.StepFailed(f"{score}: {len(data)} bytes starting {data[:17]!r}")
+        data, n = self.score_file(film)
         done = [data[21 + k * n:21 + (k + 1) * n] for k in range(3)]
         (role_avg, role_count), (pron_avg, pron_count), (dict_avg, dict_count) = (
             struct.unpack_from("<ii", data, 21 + 3 * n + 8 * k) for k in range(3))

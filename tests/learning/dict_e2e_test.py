@@ -16,7 +16,6 @@ msgbox.log, player.log."""
 
 import json
 import struct
-import subprocess
 import sys
 import time
 from pathlib import Path
@@ -97,20 +96,10 @@ class Run(h.PlayerWalk):
         self.begin("close and Yes")
         dict_rects = self.inst.skin_rects("dict")
         dict_button = {i: dict_rects[1 + DICT_WINDOWS + k] for k, i in enumerate(DICT_IDS)}
-        self.click(origin, dict_button[1072], "close (1072)")
-        try:
-            status = self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            raise h.StepFailed("the player still runs 10 s after close") from None
-        if status != 0:
-            raise h.StepFailed(f"the player ended with status {status}")
+        self.close(origin, dict_button[1072], 10)
 
         self.begin("the score file")
-        score = self.inst.install / "user" / f"00{film['movieId'] >> 16:04x}.usr"
-        data = score.read_bytes() if score.exists() else b""
-        n = film["scoreSlotCount"]
-        if data[:17] != b"QV_USER_SCORE_100" or len(data) != 45 + 3 * n:
-            raise h.StepFailed(f"{score}: {len(data)} bytes starting {data[:17]!r}")
+        data, n = self.score_file(film)
         dict_done = data[21 + 2 * n:21 + 3 * n]
         average, count = struct.unpack_from("<ii", data, 37 + 3 * n)
         print(f"  dictation: {count} sentence(s), average {average}, done {list(dict_done)}")

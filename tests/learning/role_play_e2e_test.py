@@ -3,8 +3,8 @@
 under a private Xvfb, driven by real clicks (xdotool). A learner logs in, chooses Mina in
 the role dialog and plays the film; at Mina's first line the engine listens to a WAV made
 with espeak-ng (TALVENOR_SPEECH_INPUT=file:...) that holds first a different sentence and
-then the line itself. The different sentence must score below 3000 (the retry), the line
-itself at least 3000; the score is recorded, and after the exit the score file holds it.
+then the line itself. The different sentence must give no match or a score below 3000
+(either takes the retry), the line itself at least 3000; the score is recorded, and after the exit the score file holds it.
 Mina's next line finds the input used up: the engine reports no match without listening,
 and the screen waits with its indicator idle.
 
@@ -15,7 +15,6 @@ listening.png, idle.png), trace.log, msgbox.log, player.log, learner.wav."""
 
 import json
 import struct
-import subprocess
 import sys
 import time
 from pathlib import Path
@@ -120,20 +119,10 @@ class Run(h.PlayerWalk):
         self.begin("home, close and Yes")
         self.click(origin, role_button[1021], "home (1021)")
         self.expect(lambda e: h.is_screen(e, 30, 10), "switch 30 -> 10")
-        self.click(origin, main_button[1010], "close (1010)")
-        try:
-            status = self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            raise h.StepFailed("the player still runs 10 s after close") from None
-        if status != 0:
-            raise h.StepFailed(f"the player ended with status {status}")
+        self.close(origin, main_button[1010], 10)
 
         self.begin("the score file")
-        score = self.inst.install / "user" / f"00{film['movieId'] >> 16:04x}.usr"
-        data = score.read_bytes() if score.exists() else b""
-        n = film["scoreSlotCount"]
-        if data[:17] != b"QV_USER_SCORE_100" or len(data) != 45 + 3 * n:
-            raise h.StepFailed(f"{score}: {len(data)} bytes starting {data[:17]!r}")
+        data, n = self.score_file(film)
         role_done = data[21:21 + n]
         average, count = struct.unpack_from("<ii", data, 21 + 3 * n)
         want = min(second["wParam"] // 70, 100)
