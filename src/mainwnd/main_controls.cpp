@@ -53,10 +53,4 @@ constexpr MainControlDef CONTROLS[] = {
 
 std::span<const MainControlDef> MainControlTable() { return CONTROLS; }
 
-const MainControlDef* FindMainControl(int id) {
-  for (const MainControlDef& c : CONTROLS)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
 }  // namespace tv

@@ -27,7 +27,6 @@ struct MainControlDef {
 };
 
 std::span<const MainControlDef> MainControlTable();
-const MainControlDef* FindMainControl(int id);
 
 // The five volume sliders and the five seek sliders.
 inline constexpr int VOLUME_SLIDERS[] = {1054, 1149, 1062, 1067, 1073};

@@ -183,11 +183,7 @@ QTextEdit* CMainDlg::RichEdit(int id) { return qobject_cast<QTextEdit*>(Control(
 QLineEdit* CMainDlg::AnswerEdit() { return qobject_cast<QLineEdit*>(Control(1049)); }
 CCaptionListBox* CMainDlg::CaptionList() { return qobject_cast<CCaptionListBox*>(Control(1008)); }
 
-QSize CMainDlg::ScreenSize() const {
-  if (m_screenSize.isValid()) return m_screenSize;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  return s ? s->geometry().size() : QSize(1024, 768);
-}
+QSize CMainDlg::ScreenSize() const { return ScreenGeometry().size(); }
 
 QRect CMainDlg::ScreenGeometry() const {
   if (m_screenSize.isValid()) return QRect(QPoint(0, 0), m_screenSize);
@@ -492,16 +488,11 @@ void CMainDlg::OnWinMessage(const CWinMessageEvent& msg) {
       OnCommand(static_cast<int>(msg.WParam() & 0xFFFF));
       break;
     case WM_SKIN_HOVER:
+      // Every skin control is a child of this window and lives as long as it does.
       if (msg.WParam() == SKIN_HOVER_OVER) {
         CSkinStatic* control = CSkinStatic::FromLParam(msg.LParam());
-        // The control may belong to a screen that is already gone.
-        for (const auto& [id, w] : m_controls) {
-          if (w == control) {
-            control->setCursor(HandCursor());
-            m_skin.ClearHover(control);
-            break;
-          }
-        }
+        control->setCursor(HandCursor());
+        m_skin.ClearHover(control);
       }
       break;
     case WM_SKIN_SLIDER:

@@ -147,7 +147,6 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   void OnPlayerEndOfStream(int32_t result) override;
   void OnPlayerPlayStateChange(int32_t oldState, int32_t newState) override;
 
-  CMainMenu& MainMenu() { return *m_pMainMenu; }
   CMovieScreen& MovieScreen() { return *m_pMovie; }
   CRolePlayScreen& RoleScreen() { return *m_pRole; }
   CDictationScreen& DictScreen() { return *m_pDict; }
