@@ -1,10 +1,5 @@
 #include "export/print_job.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,11 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
-#include <vector>
 
 #include "export/print_page_setup.h"
+#include "platform/drives.h"
 #include "platform/msgbox.h"
 
 extern char** environ;
@@ -45,41 +39,18 @@ void ReportFromWorker(const std::string& text) {
 
 bool IsExecutable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
-// Runs the helper on the page, without a shell, and waits for it however long it takes.
-// Its exit status; LAUNCH_FAILED when it could not be started, HELPER_KILLED when it
-// died of a signal.
+// Runs the helper on the page, without a shell, and waits for it however long it takes;
+// its complaints go where the player's go. Its exit status; LAUNCH_FAILED when it could
+// not be started, HELPER_KILLED when it died of a signal.
 int RunHelper(const std::string& helper, const std::string& page) {
-  std::vector<std::string> args = {helper, "--", page};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // Nothing to read; the helper's complaints go where the player's go. It starts with no
-  // signal blocked or ignored, whatever this process's threads do.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, helper.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    std::fprintf(stderr, "talvenor: cannot start the print helper %s: %s\n", helper.c_str(),
-                 std::strerror(rc));
-    return LAUNCH_FAILED;
+  const ProgramRun run = RunProgram({helper, "--", page}, ProgramOptions{-1, false});
+  switch (run.end) {
+    case ProgramRun::End::Exited: return run.status;
+    case ProgramRun::End::NotStarted:
+      std::fprintf(stderr, "talvenor: cannot start the print helper %s\n", helper.c_str());
+      return LAUNCH_FAILED;
+    default: return HELPER_KILLED;
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return LAUNCH_FAILED;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : HELPER_KILLED;
 }
 
 }  // namespace

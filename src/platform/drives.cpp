@@ -227,14 +227,15 @@ std::string ResolvePath(std::string_view path, const DriveTable& drives) {
   return out;
 }
 
-int RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
-  if (argv.empty()) return RUN_FAILED;
+ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  ProgramRun run;
+  if (argv.empty()) return run;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd)
+  for (int fd = 0; fd <= (options.quiet ? 2 : 0); ++fd)
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   // The child starts with no signal blocked or ignored, whatever the player's threads do.
   posix_spawnattr_t attr;
@@ -249,21 +250,46 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
   const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return RUN_FAILED;
+  if (rc != 0) return run;
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto ended = [&run](int status) {
+    if (WIFEXITED(status)) {
+      run.end = ProgramRun::End::Exited;
+      run.status = WEXITSTATUS(status);
+    } else {
+      run.end = ProgramRun::End::Killed;
+    }
+    return run;
+  };
+  int status = 0;
+  if (options.timeoutMs < 0) {
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return run;
+    }
+    return ended(status);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
   for (;;) {
-    int status = 0;
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : RUN_FAILED;
-    if (r < 0 && errno != EINTR) return RUN_FAILED;
+    if (r == pid) return ended(status);
+    if (r < 0 && errno != EINTR) return run;
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      return RUN_TIMED_OUT;
+      run.end = ProgramRun::End::TimedOut;
+      return run;
     }
     ::usleep(5000);
+  }
+}
+
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
+  const ProgramRun run = RunProgram(argv, ProgramOptions{timeoutMs, true});
+  switch (run.end) {
+    case ProgramRun::End::Exited: return run.status;
+    case ProgramRun::End::TimedOut: return RUN_TIMED_OUT;
+    default: return RUN_FAILED;
   }
 }
 

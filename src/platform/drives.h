@@ -64,9 +64,20 @@ std::string ResolvePath(std::string_view path);
 std::string ResolvePath(std::string_view path, const DriveTable& drives);
 
 // Runs a program with these arguments (argv[0] is looked up in PATH; no shell), its
-// standard streams on /dev/null, and waits at most timeoutMs for it. Returns its exit
-// status, RUN_FAILED when it could not start or died of a signal, RUN_TIMED_OUT when
-// it was killed for taking too long.
+// standard input on /dev/null and no signal blocked or ignored, and waits for it.
+struct ProgramOptions {
+  int timeoutMs = -1;  // killed after this long; -1: waited for however long it takes
+  bool quiet = true;   // its output on /dev/null, else where this process's goes
+};
+struct ProgramRun {
+  enum class End { NotStarted, Exited, Killed, TimedOut } end = End::NotStarted;
+  int status = 0;  // the exit status when it exited
+};
+ProgramRun RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options);
+
+// The same, quiet, waiting at most timeoutMs. Returns its exit status, RUN_FAILED when
+// it could not start or died of a signal, RUN_TIMED_OUT when it was killed for taking
+// too long.
 constexpr int RUN_FAILED = -1;
 constexpr int RUN_TIMED_OUT = -2;
 int RunProgram(const std::vector<std::string>& argv, int timeoutMs);

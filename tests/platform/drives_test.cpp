@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -197,6 +202,48 @@ TEST(RunProgram, ExitStatusFailureAndTimeout) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(tv::RunProgram({"sleep", "30"}, 200), tv::RUN_TIMED_OUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(RunProgram, HowItEnded) {
+  using End = tv::ProgramRun::End;
+  struct Case {
+    std::vector<std::string> argv;
+    tv::ProgramOptions options;
+    End end;
+    int status;
+  };
+  const Case cases[] = {
+      {{"sh", "-c", "sleep 0.3; exit 5"}, {-1, true}, End::Exited, 5},  // no time limit
+      {{"sh", "-c", "kill -9 $$"}, {-1, true}, End::Killed, 0},
+      {{"talvenor-no-such-program"}, {-1, true}, End::NotStarted, 0},
+      {{"sleep", "30"}, {200, true}, End::TimedOut, 0},
+  };
+  for (const Case& c : cases) {
+    const tv::ProgramRun run = tv::RunProgram(c.argv, c.options);
+    EXPECT_EQ(run.end, c.end) << c.argv.back();
+    EXPECT_EQ(run.status, c.status) << c.argv.back();
+  }
+}
+
+// Not quiet, its output goes where this process's goes.
+TEST(RunProgram, OutputWhereOursGoes) {
+  TempDir dir;
+  const std::string out = dir / "out.txt";
+  std::fflush(stdout);  // what the test has printed stays ours
+  const int saved = ::dup(1);
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 1);
+  const tv::ProgramRun loud = tv::RunProgram({"echo", "heard"}, tv::ProgramOptions{-1, false});
+  const tv::ProgramRun quiet = tv::RunProgram({"echo", "not heard"}, tv::ProgramOptions{-1, true});
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(fd);
+  EXPECT_EQ(loud.end, tv::ProgramRun::End::Exited);
+  EXPECT_EQ(quiet.end, tv::ProgramRun::End::Exited);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "heard\n");
 }
 
 }  // namespace
