@@ -182,20 +182,27 @@ def is_screen(e, old, new):
 
 
 def read_bmp(path):
-    """(width, height, rows of RGB bytes top-down) of an uncompressed 24- or 32-bit BMP."""
+    """(width, height, rows of RGB bytes top-down) of an uncompressed 8-, 24- or 32-bit BMP."""
     data = Path(path).read_bytes()
     if data[:2] != b"BM":
         raise HarnessError(f"{path} is not a BMP")
     offset, = struct.unpack_from("<I", data, 10)
-    width, height, _, bits, compression = struct.unpack_from("<iiHHI", data, 18)
-    if bits not in (24, 32) or compression not in (0, 3):
+    header, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
+    if bits not in (8, 24, 32) or compression not in (0, 3):
         raise HarnessError(f"{path}: {bits}-bit BMP with compression {compression} is not read here")
-    step = bits // 8
+    palette = []
+    if bits == 8:
+        table = data[14 + header:offset]
+        palette = [bytes((table[i + 2], table[i + 1], table[i])) for i in range(0, len(table) - 3, 4)]
+    step = max(1, bits // 8)
     stride = (width * step + 3) & ~3
     rows = []
     for y in range(abs(height)):
         src = height - 1 - y if height > 0 else y
         row = data[offset + src * stride: offset + src * stride + width * step]
+        if bits == 8:
+            rows.append(b"".join(palette[i] for i in row))
+            continue
         rgb = bytearray(width * 3)
         rgb[0::3] = row[2::step]
         rgb[1::3] = row[1::step]

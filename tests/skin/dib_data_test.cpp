@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -247,10 +246,11 @@ TEST(DibData, FileLoadReplacesAndFailureEmpties) {
   EXPECT_FALSE(dib.Load(dir.Path()));  // a folder
 }
 
-// The default skin is written with a colour table exactly where that keeps every pixel:
-// at most 256 colours and a width of a multiple of four. Its 8-bit pictures decode to
-// the same pixels as 24-bit ones would.
-TEST(DibData, DefaultSkinUsesEightBitsWhereThePictureAllows) {
+// The default skin is written with colour tables, and a screen's three looks share
+// one: a button's face is cut from over.bmp or down.bmp and shown on main.bmp, so the
+// same colour must come out the same in all three. 8-bit pictures decode to the pixels
+// a 24-bit file of the same colours gives.
+TEST(DibData, DefaultSkinLooksShareOneColourTable) {
   const char* build = std::getenv("TALVENOR_BUILD_DIR");
   ASSERT_NE(build, nullptr);
   const std::filesystem::path skin = std::filesystem::path(build) / "skin/ani";
@@ -262,20 +262,26 @@ TEST(DibData, DefaultSkinUsesEightBitsWhereThePictureAllows) {
     CDibData dib;
     ASSERT_TRUE(dib.Load(entry.path().string()));
     ++pictures;
-    const std::vector<uint32_t> px = dib.ToArgb32();
-    const std::set<uint32_t> colours(px.begin(), px.end());
-    const bool allows = colours.size() <= 256 && dib.Width() % 4 == 0;
-    EXPECT_EQ(dib.BitCount(), allows ? 8 : 24) << colours.size() << " colours";
     if (dib.BitCount() != 8) continue;
     ++eightBit;
+    EXPECT_EQ(dib.Width() % 4, 0);
+    const std::vector<uint32_t> px = dib.ToArgb32();
     std::vector<uint32_t> rgb(px.size());
     for (size_t i = 0; i < px.size(); ++i) rgb[i] = px[i] & 0xFFFFFFu;
     CDibData wide;
     ASSERT_TRUE(wide.LoadFromBytes(tv::EncodeBmp24(dib.Width(), dib.Height(), rgb)));
     EXPECT_EQ(wide.ToArgb32(), px);
+    if (entry.path().filename() != "main.bmp") continue;
+    for (const char* look : {"over.bmp", "down.bmp"}) {
+      CDibData other;
+      ASSERT_TRUE(other.Load((entry.path().parent_path() / look).string())) << look;
+      EXPECT_EQ(other.InfoBlock(), dib.InfoBlock()) << look;
+    }
   }
   EXPECT_GT(pictures, 20);
-  EXPECT_GT(eightBit, 0);  // the full-screen film's pictures are two colours
+  // Every screen's pictures fit a table; only a dialog whose width is not a multiple
+  // of four keeps 24 bits.
+  EXPECT_GE(eightBit, pictures - 1);
 }
 
 }  // namespace

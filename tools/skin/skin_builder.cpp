@@ -9,8 +9,8 @@
 // the secondary dialogs in other/. The layout must name exactly the windows and
 // controls each screen has, or nothing is written.
 //
-// Pictures are 24-bit BMP files, or 8-bit with a colour table where that keeps every
-// pixel (at most 256 colours, a width of a multiple of four).
+// Pictures are 8-bit BMP files with a colour table shared by a screen's three looks,
+// where that table keeps every pixel or changes none visibly, and 24-bit otherwise.
 
 #include <QFile>
 #include <QFontDatabase>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/file_util.h"
+#include "palette_quantiser.h"
 #include "skin/bmp_writer.h"
 #include "skin/button_ini.h"
 #include "skin/screen_table.h"
@@ -537,43 +538,63 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-// A picture of at most 256 colours is written with a colour table, a third of the
-// size and exactly the same pixels. Only when its width is a multiple of four: the
-// player paints an 8-bit row's padding as colours, a 24-bit row's as black.
-std::string EncodePicture(int width, int height, const std::vector<uint32_t>& rgb) {
-  if (width % 4 == 0) {
-    std::map<uint32_t, uint8_t> index;
-    std::vector<uint32_t> palette;
-    std::vector<uint8_t> pixels;
-    pixels.reserve(rgb.size());
-    bool fits = true;
-    for (uint32_t c : rgb) {
-      c &= 0xFFFFFFu;
-      auto it = index.find(c);
-      if (it == index.end()) {
-        if (palette.size() == 256) {
-          fits = false;
-          break;
-        }
-        it = index.emplace(c, uint8_t(palette.size())).first;
-        palette.push_back(c);
-      }
-      pixels.push_back(it->second);
-    }
-    if (fits) return tv::EncodeBmp8(width, height, pixels, palette);
-  }
-  return tv::EncodeBmp24(width, height, rgb);
-}
+// Pictures painted together (a screen's three looks) share one colour table and are
+// written with 8 bits per pixel when the table keeps every pixel, or moves none by more
+// than MAX_CHANNEL_CHANGE and the average pixel by less than MAX_MEAN_CHANGE: a third
+// of the size, and no visible difference. Otherwise, and when a width is not a
+// multiple of four (the player paints an 8-bit row's padding as colours, a 24-bit
+// row's as black), they are written with 24 bits.
+constexpr int MAX_CHANNEL_CHANGE = 24;
+constexpr double MAX_MEAN_CHANGE = 1.0;
 
-bool WriteBmp(const std::string& path, const QImage& src, const std::string& pngFolder, const std::string& pngName) {
+std::vector<uint32_t> PixelsOf(const QImage& src) {
   const QImage img = src.convertToFormat(QImage::Format_RGB32);
   std::vector<uint32_t> rgb(size_t(img.width()) * size_t(img.height()));
   for (int y = 0; y < img.height(); ++y) {
     const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
     std::copy(line, line + img.width(), rgb.begin() + ptrdiff_t(y) * img.width());
   }
-  if (!WriteFile(path, EncodePicture(img.width(), img.height(), rgb))) return false;
-  if (!pngFolder.empty()) img.save(QString::fromStdString(pngFolder + "/" + pngName + ".png"));
+  return rgb;
+}
+
+struct Picture {
+  std::string path;
+  QImage image;
+  std::string pngName;
+};
+
+bool WritePictures(const std::vector<Picture>& pictures, const std::string& pngFolder) {
+  std::vector<std::vector<uint32_t>> pixels;
+  bool widthsFit = true;
+  for (const Picture& p : pictures) {
+    pixels.push_back(PixelsOf(p.image));
+    widthsFit = widthsFit && p.image.width() % 4 == 0;
+  }
+  tv::QuantisedPictures q;
+  if (widthsFit) {
+    std::vector<const std::vector<uint32_t>*> all;
+    for (const auto& px : pixels) all.push_back(&px);
+    q = tv::QuantisePictures(all);
+  }
+  const bool eightBit =
+      widthsFit && (q.exact || (q.maxError <= MAX_CHANNEL_CHANGE && q.meanError < MAX_MEAN_CHANGE));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& p = pictures[i];
+    const std::string bytes = eightBit ? tv::EncodeBmp8(p.image.width(), p.image.height(), q.indices[i], q.palette)
+                                       : tv::EncodeBmp24(p.image.width(), p.image.height(), pixels[i]);
+    if (!WriteFile(p.path, bytes)) return false;
+    if (pngFolder.empty()) continue;
+    // The preview shows what was written.
+    QImage shown = p.image.convertToFormat(QImage::Format_RGB32);
+    if (eightBit && !q.exact) {
+      for (int y = 0; y < shown.height(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(shown.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+          line[x] = 0xFF000000u | q.palette[q.indices[i][size_t(y) * size_t(shown.width()) + size_t(x)]];
+      }
+    }
+    shown.save(QString::fromStdString(pngFolder + "/" + p.pngName + ".png"));
+  }
   return true;
 }
 
@@ -631,6 +652,7 @@ bool BuildScreen(const tv::SkinScreenEntry& e, const json& s, const Palette& pal
   for (const tv::SkinControlEntry& c : e.controls) rects.push_back(SkinRectOf(s.at("controls").at(Key(c.id)).at("rect")));
 
   static const char* const names[] = {"main", "over", "down"};
+  std::vector<Picture> looks;
   for (int look = 0; look < 3; ++look) {
     QImage img(window.size(), QImage::Format_RGB32);
     {
@@ -645,10 +667,9 @@ bool BuildScreen(const tv::SkinScreenEntry& e, const json& s, const Palette& pal
       DrawDecor(p, s.value("overlay", json::array()));
       if (!ReportOverflows(std::string(e.folder), p.Overflows())) return false;
     }
-    if (!WriteBmp(folder + "/" + names[look] + ".bmp", img, png, std::string(e.folder) + "_" + names[look]))
-      return false;
+    looks.push_back({folder + "/" + names[look] + ".bmp", img, std::string(e.folder) + "_" + names[look]});
   }
-  return WriteFile(folder + "/button.ini", tv::FormatButtonIni(rects));
+  return WritePictures(looks, png) && WriteFile(folder + "/button.ini", tv::FormatButtonIni(rects));
 }
 
 // Word-score bar pictures of the pronunciation screen: empty and filled.
@@ -672,8 +693,9 @@ bool BuildScoreBars(const json& j, const Palette& pal, const std::string& out, c
       p.setBrush(g);
       p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
     }
-    if (!WriteBmp(out + "/pron/" + (filled ? "score_down.bmp" : "score_up.bmp"), img, png,
-                  filled ? "score_down" : "score_up"))
+    if (!WritePictures({{out + "/pron/" + (filled ? "score_down.bmp" : "score_up.bmp"), img,
+                         filled ? "score_down" : "score_up"}},
+                       png))
       return false;
   }
   return true;
@@ -718,7 +740,7 @@ bool BuildDialog(const std::string& name, const json& d, const Palette& pal, int
       p.Button(RectOf(b.at("rect")), QString::fromStdString(b.at("label")), b.value("icon", ""), 0, 13, "normal");
     if (!ReportOverflows("other/" + name, p.Overflows())) return false;
   }
-  return WriteBmp(out + "/other/" + name + ".bmp", img, png, "other_" + name);
+  return WritePictures({{out + "/other/" + name + ".bmp", img, "other_" + name}}, png);
 }
 
 }  // namespace
