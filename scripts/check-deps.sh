@@ -35,6 +35,9 @@ uses=(
   dpkg-shlibdeps # the Debian package's library dependencies (cpack)
   lintian        # the package test (tests/package)
   desktop-file-validate  # and its check of the desktop entry
+  unshare        # the package's install cycle: a private mount namespace
+  setpriv        # and the learner who is not root
+  apt-get        # and whether its Depends can be installed here
   /usr/share/pocketsphinx/model/en-us/en-us                  # the scorer's acoustic model
   /usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict     # and its dictionary
   /usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin     # and phone model
