@@ -369,8 +369,10 @@ bool CPronunciationScreen::OnResult() {
   }
   StopSpeech();
   m_ctx.SetPronIndicator(0);
+  const int caption = List().CurrentCaption();
   if (raw == 0) {
     SetText(VERDICT_TEXT, QStringLiteral("Failed"));
+    m_ctx.TraceVerdict(caption, 0, -1, QStringLiteral("Failed"));
     return PronunciationStep(STEP_REPLAY_DONE, 1);
   }
   auto info = std::make_unique<WORD_SCORE_INFO>();
@@ -383,10 +385,13 @@ bool CPronunciationScreen::OnResult() {
   }
   if (passed) {
     const int p = m_ctx.Board().GetPronScore(raw);
-    m_ctx.Users().RecordScore(SCREEN_PRON, List().CurrentCaption(), p);
-    SetText(VERDICT_TEXT, p < VerdictThreshold(level) ? QStringLiteral("?") : QStringLiteral("Good"));
+    m_ctx.Users().RecordScore(SCREEN_PRON, caption, p);
+    const QString verdict = p < VerdictThreshold(level) ? QStringLiteral("?") : QStringLiteral("Good");
+    SetText(VERDICT_TEXT, verdict);
+    m_ctx.TraceVerdict(caption, int(raw), p, verdict);
   } else {
     SetText(VERDICT_TEXT, QStringLiteral("Poor"));
+    m_ctx.TraceVerdict(caption, int(raw), -1, QStringLiteral("Poor"));
   }
   return PronunciationStep(STEP_REPLAY, 1);
 }

@@ -92,6 +92,9 @@ class CMainContext {
                             const QString& caption = kTalvenorCaption) = 0;
   // The trace line of a caption text shown (automated runs).
   virtual void TraceCaption(int index, const QString& text) = 0;
+  // The trace line of a verdict shown for a caption: the engine's raw score, the score
+  // recorded (-1 when none) and the verdict's text.
+  virtual void TraceVerdict(int index, int raw, int score, const QString& verdict) = 0;
 };
 
 }  // namespace tv

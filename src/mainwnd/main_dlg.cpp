@@ -678,6 +678,10 @@ MsgAnswer CMainDlg::Message(const QString& text, MsgButtons buttons, const QStri
 
 void CMainDlg::TraceCaption(int index, const QString& text) { TheTrace().Caption(g_nScreen, index, text); }
 
+void CMainDlg::TraceVerdict(int index, int raw, int score, const QString& verdict) {
+  TheTrace().Verdict(g_nScreen, index, raw, score, verdict);
+}
+
 void CMainDlg::SetSeekRanges() {
   const int d = static_cast<int>(m_pPlayer->GetDuration());
   for (int id : SEEK_SLIDERS) Slider(id)->SetRange(0, d);

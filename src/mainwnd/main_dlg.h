@@ -131,6 +131,7 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   MsgAnswer Message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                     const QString& caption = kTalvenorCaption) override;
   void TraceCaption(int index, const QString& text) override;
+  void TraceVerdict(int index, int raw, int score, const QString& verdict) override;
 
   // --- routing
   // WM_COMMAND as a skin button posts it; true when handled.

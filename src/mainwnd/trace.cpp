@@ -59,6 +59,13 @@ void CTrace::Caption(int screen, int index, const QString& text) {
         std::to_string(index) + ", \"text\": " + nlohmann::json(text.toStdString()).dump());
 }
 
+void CTrace::Verdict(int screen, int index, int raw, int score, const QString& verdict) {
+  if (!m_file) return;
+  Write("\"event\": \"verdict\", \"screen\": " + std::to_string(screen) + ", \"index\": " + std::to_string(index) +
+        ", \"raw\": " + std::to_string(raw) + ", \"score\": " + std::to_string(score) +
+        ", \"verdict\": " + nlohmann::json(verdict.toStdString()).dump());
+}
+
 void CTrace::Title(int part, int captions, double duration) {
   if (!m_file) return;
   Write("\"event\": \"title\", \"part\": " + std::to_string(part) + ", \"captions\": " +

@@ -23,6 +23,7 @@ class CTrace {
   void Command(int screen, int id);
   void Speech(unsigned msg, long long wParam, const QString& text);
   void Caption(int screen, int index, const QString& text);
+  void Verdict(int screen, int index, int raw, int score, const QString& verdict);
   void Title(int part, int captions, double duration);
   void MsgBox(const QString& caption, const QString& text, const char* answer);
 

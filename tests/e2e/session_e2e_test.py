@@ -203,7 +203,14 @@ class Run(h.PlayerWalk):
         print(f"  heard: {heard}")
         self.soft(h.speech(heard, WM_SPEECH_RESULT) and heard["wParam"] > 0,
                   f"the learner's sentence gave {heard}, want a result")
-        time.sleep(1.0)  # the verdict, the word bars and the learner's curve painted
+        verdict = self.expect(lambda e: e.get("event") == "verdict", "the verdict shown", 10, mark)
+        print(f"  verdict: {verdict}")
+        # Her own sentence, clearly spoken: recorded and shown as good.
+        self.soft(verdict.get("screen") == 40 and verdict.get("index") == PRON_SENTENCE
+                  and verdict.get("raw") == heard.get("wParam") and verdict.get("verdict") == "Good"
+                  and verdict.get("score", -1) > 0, f"verdict {verdict}, want Good for caption {PRON_SENTENCE}")
+        pron_score = verdict.get("score")
+        time.sleep(1.0)  # the word bars and the learner's curve painted
         self.shot("08-pronunciation.png", window)
         self.switch(origin, pron[1027], 40, 10, "home (1027)")
 
@@ -289,7 +296,7 @@ class Run(h.PlayerWalk):
               f"dictation {dict_count} x avg {dict_avg}")
         self.soft((role_count, role_avg) == (1, min(role_raw // 70, 100)) and done[0][ROLE_LINE] == 1
                   and sum(done[0]) == 1, f"role-play: {role_count} x {role_avg}, done {list(done[0])}")
-        self.soft(pron_count == 1 and pron_avg > 0 and done[1][PRON_SENTENCE] == 1 and sum(done[1]) == 1,
+        self.soft(pron_count == 1 and pron_avg == pron_score and done[1][PRON_SENTENCE] == 1 and sum(done[1]) == 1,
                   f"pronunciation: {pron_count} x {pron_avg}, done {list(done[1])}")
         self.soft((dict_count, dict_avg) == (1, 100) and done[2][0] == 1 and sum(done[2]) == 1,
                   f"dictation: {dict_count} x {dict_avg}, done {list(done[2])}")
