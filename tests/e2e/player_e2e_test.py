@@ -48,10 +48,8 @@ class Run(h.PlayerWalk):
         self.begin("installing the player and making the demo disc")
         self.inst.make()
         main_rects = self.inst.skin_rects("main")
-        movie_ids = [1009, 1077, 1055, 1056, 1057, 1058, 1030, 1019, 1054, 1005, 1006, 1007, 1079,
-                     1016, 1017, 1020, 1053, 1080, 1081, 1082]
-        button = self.buttons("main", 0, h.MAIN_IDS)
-        movie = self.buttons("movie", 1, movie_ids)  # after the film area
+        button = self.buttons("main", *h.SCREENS["main"])
+        movie = self.buttons("movie", *h.SCREENS["movie"])
         home = movie[1009]
         win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
         login_w, login_h, _ = self.inst.picture("other/login.bmp")

@@ -41,20 +41,6 @@ PRON_SENTENCE = 0  # a new learner's pronunciation list starts at the first capt
 # The settings dialog's OK and the print options' Print, in client pixels.
 SETTINGS_OK = (137, 321, 193, 355)
 PRINT_PRINT = (277, 252, 335, 286)
-# button.ini order of each screen's controls, after the window and the placed windows.
-SCREENS = {
-    "main": (0, h.MAIN_IDS),
-    "movie": (1, [1009, 1077, 1055, 1056, 1057, 1058, 1030, 1019, 1054, 1005, 1006, 1007, 1079,
-                  1016, 1017, 1020, 1053, 1080, 1081, 1082]),
-    "role": (2, [1021, 1083, 1084, 1059, 1060, 1061, 1085, 1043, 1121, 1086, 1062, 1014, 1042, 1015,
-                 1087, 1022, 1023, 1026, 1041, 1088, 1089, 1063]),
-    "pron": (3, [1027, 1092, 1093, 1064, 1065, 1066, 1046, 1047, 1048, 1068, 1120, 1094, 1067, 1044,
-                 1024, 1025, 1028, 1029, 1095, 1031, 1096, 1097, 1069, 1124, 1125, 1045, 1128]),
-    "dict": (6, [1034, 1098, 1099, 1070, 1071, 1072, 1040, 1050, 1073, 1051, 1052, 1032, 1035, 1036,
-                 1100, 1038, 1101, 1033, 1126, 1127]),
-    "score": (0, [1078, 1109, 1110, 1106, 1107, 1108, 1111, 1112, 1113, 1114, 1115, 1116, 1117, 1118,
-                  1119, 1105]),
-}
 # The pictures the README shows: screenshot name -> file in the screenshots folder.
 README_PICTURES = {
     "01-main-menu.png": "main-menu.png", "04-film.png": "film.png", "05-full-screen.png": "full-screen.png",
@@ -118,7 +104,7 @@ class Run(h.PlayerWalk):
         self.inst.reg("set", "HKCU", page_setup, "header", "--string", "&w&bPage &p of &P")
         self.inst.reg("set", "HKCU", page_setup, "footer", "--string", "&u&b&d")
 
-        buttons = {screen: self.buttons(screen, placed, ids) for screen, (placed, ids) in SCREENS.items()}
+        buttons = {screen: self.buttons(screen, placed, ids) for screen, (placed, ids) in h.SCREENS.items()}
         main_rects = self.inst.skin_rects("main")
         win = (main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1])
         other = self.inst.install / "skin/ani/other"

@@ -25,9 +25,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 import player_harness as h  # noqa: E402
 
 LEARNER = "Mina"
-DICT_WINDOWS = 6  # 1091, 1123, 1037, 1039, 1049, 1000
-DICT_IDS = [1034, 1098, 1099, 1070, 1071, 1072, 1040, 1050, 1073, 1051, 1052, 1032, 1035, 1036,
-            1100, 1038, 1101, 1033, 1126, 1127]
 
 
 class Run(h.PlayerWalk):
@@ -59,7 +56,7 @@ class Run(h.PlayerWalk):
         film = json.loads((self.inst.source / "resources/demo/captions01.json").read_text(encoding="utf-8"))
         sentences = [c["texts"][0] for c in film["captions"][:2]]
         main_rects = self.inst.skin_rects("main")
-        main_button = self.buttons("main", 0, h.MAIN_IDS)
+        main_button = self.buttons("main", *h.SCREENS["main"])
         win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
         login_w, login_h, _ = self.inst.picture("other/login.bmp")
 
@@ -94,8 +91,7 @@ class Run(h.PlayerWalk):
             raise h.StepFailed(f"the player ended with status {self.proc.returncode}")
 
         self.begin("close and Yes")
-        dict_rects = self.inst.skin_rects("dict")
-        dict_button = {i: dict_rects[1 + DICT_WINDOWS + k] for k, i in enumerate(DICT_IDS)}
+        dict_button = self.buttons("dict", *h.SCREENS["dict"])
         self.close(origin, dict_button[1072], 10)
 
         self.begin("the score file")

@@ -28,8 +28,6 @@ WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
 THRESHOLD = 3000  # study level 0
 LINE = 0  # Mina's first line, "Good morning, Leo. Did you sleep well?"
 OTHER_SENTENCE = "Please open the window and close the door."
-ROLE_IDS = [1021, 1083, 1084, 1059, 1060, 1061, 1085, 1043, 1121, 1086, 1062, 1014, 1042, 1015, 1087,
-            1022, 1023, 1026, 1041, 1088, 1089, 1063]
 
 
 class Run(h.PlayerWalk):
@@ -48,9 +46,8 @@ class Run(h.PlayerWalk):
         self.inst.make()
         learner, film = self.make_learner()
         main_rects = self.inst.skin_rects("main")
-        role_rects = self.inst.skin_rects("role")
-        main_button = self.buttons("main", 0, h.MAIN_IDS)
-        role_button = {i: role_rects[3 + k] for k, i in enumerate(ROLE_IDS)}
+        main_button = self.buttons("main", *h.SCREENS["main"])
+        role_button = self.buttons("role", *h.SCREENS["role"])
         win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
         login_w, login_h, _ = self.inst.picture("other/login.bmp")
         role_w, role_h, _ = self.inst.picture("other/roleplay.bmp")
