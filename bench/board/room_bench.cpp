@@ -353,7 +353,7 @@ int main(int argc, char** argv) {
       pool.emplace_back([&, t] {
         CScorer scorer;
         std::string error;
-        if (!scorer.Init(ScorerConfig(), &error)) {
+        if (!scorer.Init(ScorerConfig(), {}, &error)) {
           std::lock_guard<std::mutex> lock(errorMutex);
           std::fprintf(stderr, "scorer: %s\n", error.c_str());
           return;

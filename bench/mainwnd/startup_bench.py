@@ -8,8 +8,7 @@ with SIGTERM once the menu is up. One warm-up run per platform is not counted.
 usage: startup_bench.py --build BUILD_DIR --source SOURCE_DIR [--runs 10] [--work DIR] [--cmake CMAKE]
                         [--env NAME=VALUE ...]
 
---env adds a variable to the player's environment (e.g. TALVENOR_SPEECH_DICT=FILE to see
-what a smaller dictionary saves)."""
+--env adds a variable to the player's environment (e.g. TALVENOR_SPEECH_REALTIME=1)."""
 
 import argparse
 import os

@@ -92,12 +92,22 @@ int CBoardEngine::Initialize(QObject* window, const char* grammar, const char* a
     return 0;
   }
   if (!m_scorer) {
+    // The decoders learn the disc's words and the command phrases now; another disc's
+    // words are added when its grammar comes.
+    std::vector<std::string> words = sentences;
+    words.insert(words.end(), COMMAND_PHRASES.begin(), COMMAND_PHRASES.end());
     auto scorer = std::make_unique<CScorer>();
-    if (!scorer->Init(m_settings.scorer, &error)) {
+    if (!scorer->Init(m_settings.scorer, words, &error)) {
       std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
       return 0;
     }
     m_scorer = std::move(scorer);
+  } else {
+    // The worker owns the decoders.
+    WorkItem words;
+    words.kind = WorkItem::Words;
+    words.alternatives = sentences;
+    Enqueue(std::move(words));
   }
   m_window = window;
   m_sentences = std::move(sentences);
@@ -429,6 +439,10 @@ void CBoardEngine::WorkerLoop() {
         m_workBegun = false;
         m_workSamples.clear();
         m_workSession = 0;
+        break;
+      case WorkItem::Words:
+        // Not in the middle of an utterance; Begin learns whatever is still missing.
+        if (!m_workBegun) m_scorer->PrepareWords(item.alternatives);
         break;
       case WorkItem::NoMatch:
         PostListen(item.session, WM_SPEECH_NOMATCH, 0, 0);

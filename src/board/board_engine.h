@@ -74,7 +74,8 @@ class CBoardEngine : public CVantrelBoard {
 
   struct WorkItem {
     // Cancel: what Begin started was the room's noise; dropped without a message.
-    enum Kind { Begin, Audio, End, Cancel, NoMatch, Quit } kind = Audio;
+    // Words: the decoder learns the words of `alternatives` (another disc's grammar).
+    enum Kind { Begin, Audio, End, Cancel, NoMatch, Words, Quit } kind = Audio;
     uint64_t session = 0;
     ListenMode mode = ListenMode::Sentence;
     std::vector<std::string> alternatives;

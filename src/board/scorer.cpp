@@ -1,6 +1,10 @@
 #include "board/scorer.h"
 
+#include "board/pron_dictionary.h"
 #include "board/synth.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
@@ -11,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 namespace tv::board {
@@ -154,15 +160,54 @@ CScorer::~CScorer() {
   if (m_loop) ps_free(m_loop);
 }
 
-bool CScorer::Init(const ScorerConfig& c, std::string* error) {
+namespace {
+
+// A dictionary file of just the given entries that the library can open by name: an
+// anonymous memory file, gone when closed. Empty when none can be made.
+class EntriesFile {
+ public:
+  explicit EntriesFile(const std::vector<PronEntry>& entries) {
+    m_fd = ::memfd_create("talvenor-dictionary", MFD_CLOEXEC);
+    if (m_fd < 0) return;
+    const std::string text = FormatPronEntries(entries);
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += size_t(n);
+    }
+    m_path = "/proc/self/fd/" + std::to_string(m_fd);
+  }
+  ~EntriesFile() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  EntriesFile(const EntriesFile&) = delete;
+  EntriesFile& operator=(const EntriesFile&) = delete;
+  const std::string& Path() const { return m_path; }
+
+ private:
+  int m_fd = -1;
+  std::string m_path;
+};
+
+}  // namespace
+
+bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& sentences, std::string* error) {
   err_set_logfp(nullptr);  // PocketSphinx's chatter is of no use to the learner
+  m_dictionary = c.dictionary;
+  std::vector<PronEntry> entries;
+  if (!ReadPronEntries(c.dictionary, WordsOf(sentences), &entries, error)) return false;
+  // Without a memory file the decoders take the whole dictionary: slower, the same scores.
+  EntriesFile subset(entries);
+  const std::string& dictionary = subset.Path().empty() ? c.dictionary : subset.Path();
   // Every senone is scored so that the forced search is not flattered; both searches
   // keep every frame (no silence removal) so their scores compare frame by frame. The
   // front end's noise removal stays on: in noise it keeps more right sentences scored
   // (bench/board). No -logfn: setting a log file from several decoders at once races
   // inside the library, and logging is off anyway.
   cmd_ln_t* forced = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
-                                 c.dictionary.c_str(), "-compallsen", "yes", "-bestpath", "no",
+                                 dictionary.c_str(), "-compallsen", "yes", "-bestpath", "no",
                                  "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0",
                                  "-pip", "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam",
                                  "1e-80", "-dither", "no", nullptr);
@@ -171,7 +216,7 @@ bool CScorer::Init(const ScorerConfig& c, std::string* error) {
   // The loop runs on context-independent phones with a light language weight, so that
   // it stays an upper bound of what the audio can score.
   cmd_ln_t* loop = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
-                               c.dictionary.c_str(), "-allphone", c.phoneLm.c_str(),
+                               dictionary.c_str(), "-allphone", c.phoneLm.c_str(),
                                "-allphone_ci", "yes", "-lw", "2.0", "-compallsen", "yes",
                                "-bestpath", "no", "-remove_silence", "no", "-remove_noise",
                                "yes", "-wip", "1.0", "-pip", "1.0", "-beam", "1e-60", "-pbeam",
@@ -187,19 +232,30 @@ bool CScorer::Init(const ScorerConfig& c, std::string* error) {
   return true;
 }
 
-bool CScorer::PrepareWords(const std::string& sentence) {
-  std::istringstream in(sentence);
-  std::string word;
-  bool all = true;
-  while (in >> word) {
+bool CScorer::PrepareWords(const std::vector<std::string>& sentences) {
+  std::set<std::string> missing;
+  for (const std::string& word : WordsOf(sentences)) {
     char* known = ps_lookup_word(m_forced, word.c_str());
-    if (known) {
+    if (known)
       std::free(known);
-      continue;
-    }
-    std::string phones = WordPhones(word);
-    if (phones.empty() || ps_add_word(m_forced, word.c_str(), phones.c_str(), TRUE) < 0)
+    else
+      missing.insert(word);
+  }
+  if (missing.empty()) return true;
+  std::vector<PronEntry> entries;
+  ReadPronEntries(m_dictionary, missing, &entries, nullptr);
+  bool all = true;
+  // The search is rebuilt once, with the last word.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PronEntry& e = entries[i];
+    std::string base = e.name.substr(0, e.name.find('('));
+    missing.erase(base);
+    if (ps_add_word(m_forced, e.name.c_str(), e.phones.c_str(), missing.empty() && i + 1 == entries.size()) < 0)
       all = false;
+  }
+  for (const std::string& word : missing) {
+    std::string phones = WordPhones(word);
+    if (phones.empty() || ps_add_word(m_forced, word.c_str(), phones.c_str(), TRUE) < 0) all = false;
   }
   return all;
 }
@@ -207,7 +263,7 @@ bool CScorer::PrepareWords(const std::string& sentence) {
 bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* error) {
   if (m_inUtterance) End();
   for (const auto& alt : alternatives)
-    if (!PrepareWords(alt)) {
+    if (!PrepareWords({alt})) {
       if (error) *error = "a word of \"" + alt + "\" has no pronunciation";
       return false;
     }

@@ -50,10 +50,13 @@ class CScorer {
   CScorer(const CScorer&) = delete;
   CScorer& operator=(const CScorer&) = delete;
 
-  bool Init(const ScorerConfig& config, std::string* error);
-  // Gives words missing from the dictionary a pronunciation (espeak-ng's); false when
-  // some word has none. Call before Begin with the sentence's words.
-  bool PrepareWords(const std::string& sentence);
+  // Loads the models with the dictionary's entries for the words of `sentences` only
+  // (others are looked up when they are first needed).
+  bool Init(const ScorerConfig& config, const std::vector<std::string>& sentences, std::string* error);
+  // Gives the words of the sentences that the decoder does not know yet their
+  // pronunciations: the dictionary's, or espeak-ng's for words it lacks; false when
+  // some word has none. Begin does this for its alternatives.
+  bool PrepareWords(const std::vector<std::string>& sentences);
   // Starts an utterance against alternatives (one sentence, or the command phrases).
   bool Begin(const std::vector<std::string>& alternatives, std::string* error);
   void Feed(const int16_t* samples, long n);
@@ -65,6 +68,7 @@ class CScorer {
  private:
   bool SetGrammar(const std::string& name, const std::string& jsgf);
 
+  std::string m_dictionary;
   ps_decoder_t* m_forced = nullptr;
   ps_decoder_t* m_loop = nullptr;
   std::vector<float> m_forcedMean, m_loopMean;  // the model's cepstral means
