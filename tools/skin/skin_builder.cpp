@@ -516,7 +516,7 @@ void DrawControl(Painter& p, tv::SkinKind kind, const json& c, int look) {
     case tv::SkinKind::Static:
       if (style == "meter")
         p.Meter(r, look);
-      else
+      else if (style != "none")  // "none": the decoration under it is its face
         p.Panel(r, style.empty() ? "card" : style, 8);
       break;
   }
