@@ -64,6 +64,29 @@ function(talvenor_test)
   endif()
 endfunction()
 
+# talvenor_player_walk(NAME name SCRIPT file.py TIMEOUT s [NEEDS target ...])
+# A run of the installed player under its own Xvfb, driven by a walk of
+# tests/e2e/player_harness.py; it installs the build and makes the demo disc in its own
+# work folder, so it needs the player and the demo tools (and the NEEDS targets).
+# Label "e2e"; 77 (a program it needs is missing) is a skip.
+function(talvenor_player_walk)
+  cmake_parse_arguments(W "" "NAME;SCRIPT;TIMEOUT" "NEEDS" ${ARGN})
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  foreach(target talvenor-ani talvenor-reg talvenor-c42 talvenor-grammar talvenor-vcd ${W_NEEDS})
+    if(NOT TARGET ${target})
+      return()
+    endif()
+  endforeach()
+  add_test(NAME ${W_NAME}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${W_SCRIPT}
+            --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR}
+            --work ${CMAKE_CURRENT_BINARY_DIR}/${W_NAME} --cmake ${CMAKE_COMMAND})
+  set_tests_properties(${W_NAME} PROPERTIES LABELS e2e TIMEOUT ${W_TIMEOUT} SKIP_RETURN_CODE 77)
+endfunction()
+
 # talvenor_fuzzer(NAME name SOURCES ... LIBS ... [SEED_COMMAND cmd args...])
 # Only in a TALVENOR_FUZZ build. The ctest entry (label "fuzz") runs the target for
 # SECONDS (default TALVENOR_FUZZ_SECONDS) on a fresh corpus, seeded by SEED_COMMAND when given (it is
