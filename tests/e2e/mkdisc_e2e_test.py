@@ -57,12 +57,11 @@ class Run(h.PlayerWalk):
             raise h.StepFailed(f"talvenor-mkdisc ended with {made.returncode}")
         self.inst.reg("set", "HKCU", h.PLAYER_KEY + "\\Drives", "E", "--string", str(disc))
 
-        main_rects = self.inst.skin_rects("main")
         button = self.buttons("main", *h.SCREENS["main"])
         movie = self.buttons("movie", *h.SCREENS["movie"])
-        win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
-        login_w, login_h, _ = self.inst.picture("other/login.bmp")
-        role_w, role_h, _ = self.inst.picture("other/roleplay.bmp")
+        win_w, win_h = self.inst.window_size("main")
+        login_w, login_h = self.inst.dialog_size("login")
+        role_w, role_h = self.inst.dialog_size("roleplay")
 
         self.begin("the player loads the teacher's disc")
         self.start_player()

@@ -47,12 +47,11 @@ class Run(h.PlayerWalk):
     def main(self):
         self.begin("installing the player and making the demo disc")
         self.inst.make()
-        main_rects = self.inst.skin_rects("main")
         button = self.buttons("main", *h.SCREENS["main"])
         movie = self.buttons("movie", *h.SCREENS["movie"])
         home = movie[1009]
-        win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
-        login_w, login_h, _ = self.inst.picture("other/login.bmp")
+        win_w, win_h = self.inst.window_size("main")
+        login_w, login_h = self.inst.dialog_size("login")
         main_picture = self.inst.picture("main/main.bmp")
         film = json.loads((self.inst.source / "resources/demo/captions01.json").read_text(encoding="utf-8"))
 

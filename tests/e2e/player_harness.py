@@ -93,6 +93,16 @@ class Installation:
         numbers = [int(n) for n in (self.install / "skin/ani" / screen / "button.ini").read_text().split()]
         return [tuple(numbers[i:i + 4]) for i in range(0, len(numbers) - 3, 4)]
 
+    def window_size(self, screen):
+        """(width, height) of a screen's window: the first rectangle of its button.ini."""
+        left, top, right, bottom = self.skin_rects(screen)[0]
+        return right - left, bottom - top
+
+    def dialog_size(self, name):
+        """(width, height) of a secondary dialog: the size of its picture other/NAME.bmp."""
+        width, height = struct.unpack_from("<ii", (self.install / "skin/ani/other" / f"{name}.bmp").read_bytes(), 18)
+        return width, abs(height)
+
     def picture(self, relative):
         return read_bmp(self.install / "skin/ani" / relative)
 

@@ -51,15 +51,6 @@ README_PICTURES = {
 DOC_WIDTH = 640
 
 
-def bmp_size(path):
-    """Width and height of a BMP of any bit depth."""
-    data = Path(path).read_bytes()[:26]
-    if data[:2] != b"BM":
-        raise h.HarnessError(f"{path} is not a BMP")
-    width, height = struct.unpack_from("<ii", data, 18)
-    return width, abs(height)
-
-
 class Run(h.PlayerWalk):
     def __init__(self, args):
         super().__init__(args)
@@ -105,11 +96,8 @@ class Run(h.PlayerWalk):
         self.inst.reg("set", "HKCU", page_setup, "footer", "--string", "&u&b&d")
 
         buttons = {screen: self.buttons(screen, placed, ids) for screen, (placed, ids) in h.SCREENS.items()}
-        main_rects = self.inst.skin_rects("main")
-        win = (main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1])
-        other = self.inst.install / "skin/ani/other"
-        login, role_dlg, config, printing = (bmp_size(other / n) for n in
-                                             ("login.bmp", "roleplay.bmp", "config.bmp", "print.bmp"))
+        win = self.inst.window_size("main")
+        login, role_dlg, config, printing = (self.inst.dialog_size(n) for n in ("login", "roleplay", "config", "print"))
 
         self.begin("starting Xvfb and the player")
         self.start_player({"TALVENOR_SPEECH_INPUT": f"file:{role_wav};{pron_wav}", "TALVENOR_SPEECH_REALTIME": "1"})

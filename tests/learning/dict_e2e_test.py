@@ -55,10 +55,9 @@ class Run(h.PlayerWalk):
         self.inst.make()
         film = json.loads((self.inst.source / "resources/demo/captions01.json").read_text(encoding="utf-8"))
         sentences = [c["texts"][0] for c in film["captions"][:2]]
-        main_rects = self.inst.skin_rects("main")
         main_button = self.buttons("main", *h.SCREENS["main"])
-        win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
-        login_w, login_h, _ = self.inst.picture("other/login.bmp")
+        win_w, win_h = self.inst.window_size("main")
+        login_w, login_h = self.inst.dialog_size("login")
 
         self.begin("starting Xvfb and the player")
         self.start_player()

@@ -45,12 +45,11 @@ class Run(h.PlayerWalk):
         self.begin("installing the player, making the demo disc and the learner's voice")
         self.inst.make()
         learner, film = self.make_learner()
-        main_rects = self.inst.skin_rects("main")
         main_button = self.buttons("main", *h.SCREENS["main"])
         role_button = self.buttons("role", *h.SCREENS["role"])
-        win_w, win_h = main_rects[0][2] - main_rects[0][0], main_rects[0][3] - main_rects[0][1]
-        login_w, login_h, _ = self.inst.picture("other/login.bmp")
-        role_w, role_h, _ = self.inst.picture("other/roleplay.bmp")
+        win_w, win_h = self.inst.window_size("main")
+        login_w, login_h = self.inst.dialog_size("login")
+        role_w, role_h = self.inst.dialog_size("roleplay")
 
         self.begin("starting Xvfb and the player")
         self.start_player({"TALVENOR_SPEECH_INPUT": f"file:{learner}", "TALVENOR_SPEECH_REALTIME": "1"})
