@@ -177,7 +177,9 @@ class EntriesFile {
       if (n <= 0) return;
       done += size_t(n);
     }
-    m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    // The library opens it by name, through /proc.
+    const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
+    if (::access(path.c_str(), R_OK) == 0) m_path = path;
   }
   ~EntriesFile() {
     if (m_fd >= 0) ::close(m_fd);
