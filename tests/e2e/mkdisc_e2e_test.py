@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A teacher's disc in a learner's player: the installed talvenor-mkdisc turns the demo
-film and SRT subtitles (with a speakers list) into a disc folder, a drive letter is
-pointed at it, and the installed player loads it under a private Xvfb: the title with
-every cue, the log-in, the film with its first caption in English and Korean, the
-role-play dialog, close."""
+film and SRT subtitles (with a speakers list) into a disc folder and an ISO 9660 image;
+the image's files, as a mount of it shows them (xorriso reads them out), appear in the
+player's mount table as a mounted iso9660 disc, and the installed player loads it under
+a private Xvfb: the title with every cue, the log-in, the film with its first caption in
+English and Korean, a character of the speakers list in role-play, close."""
 
 import json
 import subprocess
@@ -17,6 +18,7 @@ import player_harness as h  # noqa: E402
 
 LEARNER = "Jun"
 SCORE_KEY = 0x4A21
+MOUNT_TYPE = "iso9660"
 
 
 def srt_time(seconds):
@@ -50,12 +52,19 @@ class Run(h.PlayerWalk):
             [str(self.inst.install / "bin/talvenor-mkdisc"), "--film", str(self.inst.disc / "MPEGAV/MUSIC01.dat"),
              "--english", str(self.work / "film.en.srt"), "--korean", str(self.work / "film.ko.srt"),
              "--speakers", str(self.work / "film.speakers.txt"), "--title", "Lighthouse Lesson",
-             "--score-key", str(SCORE_KEY), "-o", str(disc)],
+             "--score-key", str(SCORE_KEY), "-o", str(disc), "--iso", str(self.work / "teacher.iso")],
             capture_output=True, text=True, timeout=120)
         print("  " + (made.stdout + made.stderr).strip().replace("\n", "\n  ")[-1200:])
         if made.returncode != 0:
             raise h.StepFailed(f"talvenor-mkdisc ended with {made.returncode}")
-        self.inst.reg("set", "HKCU", h.PLAYER_KEY + "\\Drives", "E", "--string", str(disc))
+        # No kernel mount here: the files as a mount would show them (Rock Ridge names),
+        # in the mount table line of a loop device with the image mounted, as a desktop's
+        # disk image mounter makes it. The demo disc's letter goes.
+        mounted = self.work / "mnt"
+        h.run(["xorriso", "-osirrox", "on", "-indev", str(self.work / "teacher.iso"), "-extract", "/", str(mounted)])
+        table = self.work / "mounts"
+        table.write_text(f"/dev/loop0 {mounted} {MOUNT_TYPE} ro,relatime 0 0\n")
+        self.inst.reg("delete", "HKCU", h.PLAYER_KEY + "\\Drives", "E")
 
         button = self.buttons("main", *h.SCREENS["main"])
         movie = self.buttons("movie", *h.SCREENS["movie"])
@@ -64,7 +73,7 @@ class Run(h.PlayerWalk):
         role_w, role_h = self.inst.dialog_size("roleplay")
 
         self.begin("the player loads the teacher's disc")
-        self.start_player()
+        self.start_player({"TALVENOR_MOUNT_TABLE": str(table)})
         title = self.expect(lambda e: e.get("event") == "title", "title load", 20)
         self.soft(title.get("part") == 0 and title.get("captions") == len(cues)
                   and abs(title.get("duration", 0) - cues[-1]["end"]) < 10,
@@ -110,7 +119,7 @@ class Run(h.PlayerWalk):
 
 
 def main():
-    return h.walk_main(Run, ["Xvfb", "xdotool", "ffmpeg"], skip_hint=" (scripts/deps/e2e.txt)")
+    return h.walk_main(Run, ["Xvfb", "xdotool", "ffmpeg", "xorriso"], skip_hint=" (scripts/deps/e2e.txt, mkdisc.txt)")
 
 
 if __name__ == "__main__":
