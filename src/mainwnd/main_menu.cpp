@@ -199,6 +199,8 @@ bool CMainMenu::SwitchPart() {
     return false;
   }
   m_dlg.m_pBoard->DeleteAsrLogFile();
+  // The marks go on in the new part's own slots (and file, when its parts keep two).
+  m_dlg.m_users.SwitchFilm(&m_dlg.m_captions);
   // The new part's study starts at its beginning: the positions go to 0 before the
   // study choice puts them into the new lists.
   CUserList& users = m_dlg.m_users;

@@ -274,6 +274,17 @@ bool CUserList::SaveState(uint32_t movieId) const {
   return WriteProfile(movieId);
 }
 
+bool CUserList::SwitchFilm(const ScoreFilm* film) {
+  if (!HasCurrentUser()) return false;
+  SaveScores();
+  if (!PrepareScores(film)) {
+    m_score = ScoreRecord();
+    return false;
+  }
+  LoadScores();
+  return true;
+}
+
 // --- log-in
 
 void CUserList::BeginLogin() const {

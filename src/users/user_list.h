@@ -110,6 +110,19 @@ class CUserList {
     return FinishLogin(&film);
   }
 
+  // Another caption file was loaded (the film's other part) while a user stays logged
+  // in: the record of the file that was loaded is saved, and the new file's record
+  // (its score key, slot base and count) is prepared and loaded, so that its marks
+  // neither go to the other part's slots or file nor are lost. False when nobody is
+  // logged in or the new record cannot be prepared (it is then emptied).
+  bool SwitchFilm(const ScoreFilm* film);
+  template <ScoreFilmSource Model>
+  bool SwitchFilm(const Model* model) {
+    if (!model) return SwitchFilm(static_cast<const ScoreFilm*>(nullptr));
+    ScoreFilm film = ScoreFilmOf(*model);
+    return SwitchFilm(&film);
+  }
+
   int32_t iCncConf = DEFAULT_CNC_CONF;
   int32_t iStudyLevel = 0;
   double SavedMoviePosition = 0.0;

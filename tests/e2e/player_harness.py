@@ -50,7 +50,7 @@ class Installation:
 
     MARKER = ".talvenor-run"
 
-    def make(self):
+    def make(self, two_part=False):
         # The folder is made afresh; one that this harness did not make is left alone.
         if self.work.exists():
             if any(self.work.iterdir()) and not (self.work / self.MARKER).exists():
@@ -59,7 +59,8 @@ class Installation:
         self.work.mkdir(parents=True)
         (self.work / self.MARKER).touch()
         run([self.cmake, "--install", str(self.build), "--prefix", str(self.install)])
-        run(["bash", str(self.source / "tools/demo/make-demo-disc.sh"), str(self.build), str(self.disc)])
+        run(["bash", str(self.source / "tools/demo/make-demo-disc.sh"), str(self.build), str(self.disc),
+             *(["--two-part"] if two_part else [])])
         for folder in (self.registry, self.home / ".config"):
             folder.mkdir(parents=True)
         # The instance lock lives here; it must be this user's own folder, mode 0700.
@@ -385,6 +386,18 @@ class PlayerWalk:
                                "TALVENOR_TRACE": str(self.trace.path),
                                "TALVENOR_MSGBOX_LOG": str(self.msgbox_log),
                                "TALVENOR_MSGBOX_ANSWERS": "Yes", **(env or {})}))
+
+    def switch(self, origin, rect, old, new, what):
+        """A click that must switch the screen from `old` to `new`."""
+        mark = len(self.trace.events())
+        self.click(origin, rect, what)
+        self.expect(lambda e: is_screen(e, old, new), f"switch {old} -> {new}", after=mark)
+        time.sleep(0.4)  # the screen's pictures painted
+
+    def say(self, name, text):
+        """name.wav: espeak-ng saying `text` between silences, as the learner would."""
+        params, frames = espeak(self.work / f"{name}-tts.wav", text)
+        return write_wav(self.work / f"{name}.wav", params, [0.6, frames, 1.2])
 
     def log_in(self, origin, user_button, dialog_size, name, before_log_in=None):
         """The log-in command, a new learner typed, added and logged in; the dialog

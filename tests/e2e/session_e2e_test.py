@@ -68,19 +68,6 @@ class Run(h.PlayerWalk):
         self.shots[name] = area
         return self.screenshot(name)
 
-    def switch(self, origin, rect, old, new, what):
-        mark = len(self.trace.events())
-        self.click(origin, rect, what)
-        self.expect(lambda e: h.is_screen(e, old, new), f"switch {old} -> {new}", after=mark)
-        time.sleep(0.4)  # the screen's pictures painted
-
-    # --- the learner's voice
-
-    def say(self, name, text):
-        """name.wav: espeak-ng saying `text` between silences, as the learner would."""
-        params, frames = h.espeak(self.work / f"{name}-tts.wav", text)
-        return h.write_wav(self.work / f"{name}.wav", params, [0.6, frames, 1.2])
-
     # --- the session
 
     def main(self):

@@ -289,3 +289,50 @@ TEST_F(Profile, RemovingTheCurrentLearnerLogsNobodyIn) {
   EXPECT_FALSE(std::filesystem::exists(m_users / "000000.usr"));
   EXPECT_TRUE(Values().empty()) << "no profile is written under D's name";
 }
+
+// The film's other part loaded while the learner stays logged in: each part's marks go
+// to its own slots, in the file its caption file names, and none is lost on the way.
+TEST_F(Profile, ThePartChangeKeepsEachPartsMarksInItsOwnSlots) {
+  struct Case {
+    const char* what;
+    FakeCaptions first, second;
+  } cases[] = {
+      // One score file for both parts, the second's captions after the first's.
+      {"one file", {0x4a210001, 0, 9, {}}, {0x4a210002, 4, 9, {}}},
+      // A file each.
+      {"two files", {0x4a210001, 0, 4, {}}, {0x4a220002, 0, 5, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    CUserList list;
+    list.SetUserFolder(folder.Path());
+    ASSERT_TRUE(list.AddUser("Ara"));
+    ASSERT_TRUE(list.SelectUser("Ara"));
+    ASSERT_TRUE(list.FinishLogin(&c.first));
+    list.RecordScore(tv::SCORE_MODE_PRON, 1, 80);  // the first part's caption 1
+
+    ASSERT_TRUE(list.SwitchFilm(&c.second));
+    EXPECT_EQ(list.GetScoreRecord().SlotBase, c.second.slotBase);
+    EXPECT_EQ(list.GetScoreRecord().SlotCount, c.second.slotCount);
+    list.RecordScore(tv::SCORE_MODE_PRON, 0, 60);  // the second part's caption 0
+    const std::vector<uint8_t> second = list.GetScoreRecord().PronDone;
+    EXPECT_EQ(second[size_t(c.second.slotBase)], 1);
+
+    ASSERT_TRUE(list.SwitchFilm(&c.first));  // and back: the first part's mark is there
+    EXPECT_EQ(list.GetScoreRecord().PronDone[1], 1);
+    const bool shared = (c.first.movieId >> 16) == (c.second.movieId >> 16);
+    // With one file the second part's mark shows in it too (slot 4); with two it does not.
+    EXPECT_EQ(list.GetScoreRecord().PronDone[size_t(c.second.slotBase)], shared ? 1 : 0);
+    EXPECT_EQ(list.GetScoreRecord().PronCount, shared ? 2 : 1);
+    ASSERT_TRUE(list.SaveScores());
+    EXPECT_EQ(std::filesystem::exists(folder / "004a22.usr"), !shared);
+    EXPECT_TRUE(std::filesystem::exists(folder / "004a21.usr"));
+  }
+
+  // Nobody logged in: nothing is written.
+  CUserList nobody;
+  nobody.SetUserFolder(m_users.Path());
+  EXPECT_FALSE(nobody.SwitchFilm(&m_film));
+  EXPECT_TRUE(std::filesystem::is_empty(m_users.Path()));
+}
