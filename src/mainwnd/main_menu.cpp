@@ -240,6 +240,8 @@ bool CMainMenu::HandleDiscChange(bool eject) {
   }
   m_dlg.m_users.SetUserFolder(theAppPaths.GetUserPath());
   m_dlg.m_users.LoadUserList();
+  // A learner still logged in goes on with the new film's own record.
+  m_dlg.m_users.SwitchFilm(&m_dlg.m_captions);
   m_dlg.m_pBoard->DeleteAsrLogFile();
   m_dlg.m_pPron->OnCommand(1125);
   m_dlg.m_pDict->OnCommand(1127);

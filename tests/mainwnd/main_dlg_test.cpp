@@ -296,6 +296,41 @@ TEST_F(MainDlgTest, DiscPromptRepeatsUntilTheDiscIsBack) {
   EXPECT_FALSE(m_dlg->IsDeviceChangeArmed());
 }
 
+// A learner who stays logged in across a part or a disc change: each film's marks go to
+// its own record and file, and none is lost.
+TEST_F(MainDlgTest, MarksFollowTheFilmAcrossPartAndDiscChanges) {
+  DiscLayout two;
+  two.parts = 2;
+  m_editCaptions = [](int part, CaptionFileContent& c) {
+    if (part == 2) c.Header.MovieId = 0x00430002u;  // the second part keeps a file of its own
+  };
+  ASSERT_TRUE(Start(two));
+  LogInWithLists();
+  CUserList& users = m_dlg->Users();
+  users.RecordScore(SCORE_MODE_PRON, 1, 70);
+  Press(1154);  // part 2
+  EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0043");
+  EXPECT_EQ(users.GetScoreRecord().PronCount, 0);
+  users.RecordScore(SCORE_MODE_PRON, 0, 90);
+  Press(1153);  // part 1 again: its mark is there
+  EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0042");
+  EXPECT_EQ(users.GetScoreRecord().PronCount, 1);
+  EXPECT_EQ(users.GetScoreRecord().PronDone[1], 1);
+  EXPECT_TRUE(std::filesystem::exists(m_install + "/user/000043.usr"));
+
+  // Another disc on the film screen.
+  Press(1001);
+  std::filesystem::rename(m_disc, m_disc + "-first");
+  m_editCaptions = [](int, CaptionFileContent& c) { c.Header.MovieId = 0x00770001u; };
+  MakeDisc(DiscLayout{});
+  m_answers = {MsgAnswer::Ok};
+  Press(1079);
+  ASSERT_FALSE(m_dlg->IsEnded());
+  EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0077");
+  EXPECT_EQ(users.GetScoreRecord().PronCount, 0);
+  EXPECT_TRUE(std::filesystem::exists(m_install + "/user/000042.usr"));
+}
+
 TEST_F(MainDlgTest, ChangingTheDiscOnRolePlayEndsOnTheMainMenu) {
   ASSERT_TRUE(Start());
   LogIn();
