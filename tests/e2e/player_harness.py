@@ -273,19 +273,33 @@ def blank_word(sentence, shown):
     return words[parts.index("\0")]
 
 
-def espeak(path, text):
+def espeak(path, text, voice="en-us"):
     """(wave parameters, frames) of espeak-ng saying `text`, its WAV kept at `path`."""
-    run(["espeak-ng", "-v", "en-us", "-w", str(path), text])
+    run(["espeak-ng", "-v", voice, "-w", str(path), text])
     with wave.open(str(path)) as w:
         return w.getparams(), w.readframes(w.getnframes())
 
 
-def write_wav(path, params, pieces):
-    """A WAV of `pieces` in order: frames as bytes, or seconds of silence as numbers."""
+def room(samples, seed=7):
+    """A quiet room: low noise (about -60 dBFS), the same every run. A microphone never
+    gives exact digital silence."""
+    state = seed
+    out = bytearray()
+    for _ in range(samples):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        out += struct.pack("<h", (state >> 16) % 61 - 30)
+    return bytes(out)
+
+
+def write_wav(path, params, pieces, quiet=None):
+    """A WAV of `pieces` in order: frames as bytes, or seconds of silence as numbers
+    (exact zeros, or the room's noise with quiet=True)."""
+    def silence(seconds):
+        n = int(params.framerate * seconds)
+        return room(n) if quiet else b"\0\0" * n
     with wave.open(str(path), "wb") as w:
         w.setparams(params)
-        w.writeframes(b"".join(p if isinstance(p, bytes) else b"\0\0" * int(params.framerate * p)
-                               for p in pieces))
+        w.writeframes(b"".join(p if isinstance(p, bytes) else silence(p) for p in pieces))
     return path
 
 
@@ -394,10 +408,10 @@ class PlayerWalk:
         self.expect(lambda e: is_screen(e, old, new), f"switch {old} -> {new}", after=mark)
         time.sleep(0.4)  # the screen's pictures painted
 
-    def say(self, name, text):
+    def say(self, name, text, voice="en-us", lead=0.6, quiet=None):
         """name.wav: espeak-ng saying `text` between silences, as the learner would."""
-        params, frames = espeak(self.work / f"{name}-tts.wav", text)
-        return write_wav(self.work / f"{name}.wav", params, [0.6, frames, 1.2])
+        params, frames = espeak(self.work / f"{name}-tts.wav", text, voice)
+        return write_wav(self.work / f"{name}.wav", params, [lead, frames, 1.2], quiet)
 
     def log_in(self, origin, user_button, dialog_size, name, before_log_in=None):
         """The log-in command, a new learner typed, added and logged in; the dialog
