@@ -1,8 +1,30 @@
 #pragma once
-// The caption sentences of a demo film that both benchmarks have their learners say.
+// The caption sentences of a demo film that the benchmarks have their learners say, and
+// the learner: a synthesised voice in a quiet room.
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "board/audio_device.h"
+#include "board/synth.h"
+
+// 0.4 s of a quiet room (not digital silence), the talk, 0.8 s of room.
+inline std::vector<int16_t> Learner(const std::string& text, const char* voice, int rate, unsigned seed) {
+  tv::board::SynthVoice v;
+  v.name = voice;
+  v.rate = rate;
+  std::vector<int16_t> speech;
+  tv::board::Synthesize(text, v, &speech, nullptr);
+  std::vector<int16_t> out(size_t(0.4 * tv::board::SAMPLE_RATE), 0);
+  out.insert(out.end(), speech.begin(), speech.end());
+  out.resize(out.size() + size_t(0.8 * tv::board::SAMPLE_RATE), 0);
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 30.0);
+  for (auto& s : out) s = int16_t(std::clamp(s + noise(rng), -32768.0, 32767.0));
+  return out;
+}
 
 inline const std::vector<std::string> FILM = {
     "Good morning Leo, did you sleep well?",

@@ -46,22 +46,6 @@ class CWindow : public QObject {
   }
 };
 
-std::vector<int16_t> Learner(const std::string& text, const char* voice, int rate,
-                             unsigned seed) {
-  SynthVoice v;
-  v.name = voice;
-  v.rate = rate;
-  std::vector<int16_t> speech;
-  Synthesize(text, v, &speech, nullptr);
-  std::vector<int16_t> out(size_t(0.4 * SAMPLE_RATE), 0);
-  out.insert(out.end(), speech.begin(), speech.end());
-  out.resize(out.size() + size_t(0.8 * SAMPLE_RATE), 0);
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 30.0);  // a quiet room, not digital silence
-  for (auto& s : out) s = int16_t(std::clamp(s + noise(rng), -32768.0, 32767.0));
-  return out;
-}
-
 std::vector<std::string> Words(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> w;

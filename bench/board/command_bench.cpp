@@ -6,6 +6,7 @@
 // input as a microphone would give it. Prints one table.
 //   command_bench [--quick]
 
+#include "bench_film.h"
 #include "board/board_engine.h"
 #include "board/grammar.h"
 #include "board/synth.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -57,44 +57,6 @@ class CWindow : public QObject {
   }
 };
 
-// 0.4 s of a quiet room, the talk, 0.8 s of room.
-std::vector<int16_t> Learner(const std::string& text, const char* voice, int rate, unsigned seed) {
-  SynthVoice v;
-  v.name = voice;
-  v.rate = rate;
-  std::vector<int16_t> speech;
-  Synthesize(text, v, &speech, nullptr);
-  std::vector<int16_t> out(size_t(0.4 * SAMPLE_RATE), 0);
-  out.insert(out.end(), speech.begin(), speech.end());
-  out.resize(out.size() + size_t(0.8 * SAMPLE_RATE), 0);
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 30.0);
-  for (auto& s : out) s = int16_t(std::clamp(s + noise(rng), -32768.0, 32767.0));
-  return out;
-}
-
-bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  const uint32_t bytes = uint32_t(pcm.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(SAMPLE_RATE);
-  u32(SAMPLE_RATE * 2);
-  u16(2);
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(bytes);
-  std::fwrite(pcm.data(), 2, pcm.size(), f);
-  return std::fclose(f) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +82,7 @@ int main(int argc, char** argv) {
       for (const char* t : OTHER_TALK) trials.push_back({t, "", false});
       for (size_t i = trials.size() - std::size(PHRASES) - std::size(OTHER_TALK); i < trials.size(); ++i) {
         trials[i].wav = dir + "/t" + std::to_string(i) + ".wav";
-        if (!WriteWav(trials[i].wav, Learner(trials[i].text, VOICES[v], rate, seed++))) return 1;
+        if (!WriteWavFile(trials[i].wav, Learner(trials[i].text, VOICES[v], rate, seed++), nullptr)) return 1;
       }
     }
 
