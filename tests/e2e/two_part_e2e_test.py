@@ -3,7 +3,8 @@
 logged in, the part button (2부) loading part 2 with its own captions and grammar, the
 film showing part 2's first caption, and the pronunciation screen hearing part 2's first
 sentence (a voice made by espeak-ng) and scoring it with part 2's words; part 1 comes
-back with the other part button. The score files of both parts afterwards."""
+back with the other part button; part 1 watched to its end asks to go on with part 2,
+and OK does. The score files of both parts afterwards."""
 
 import json
 import sys
@@ -32,7 +33,9 @@ class Run(h.PlayerWalk):
         win = self.inst.window_size("main")
 
         self.begin("starting the player on part 1")
-        self.start_player({"TALVENOR_SPEECH_INPUT": f"file:{voice}", "TALVENOR_SPEECH_REALTIME": "1"})
+        # The boxes in order: going on with part 2 at the end of part 1, the exit question.
+        self.start_player({"TALVENOR_SPEECH_INPUT": f"file:{voice}", "TALVENOR_SPEECH_REALTIME": "1",
+                           "TALVENOR_MSGBOX_ANSWERS": "OK,Yes"})
         title = self.expect(lambda e: e.get("event") == "title", "title load", 30)
         # The first load asks for part 0, which is the first part.
         self.soft(title.get("part") == 0 and title.get("captions") == len(parts[0]["captions"]),
@@ -83,6 +86,22 @@ class Run(h.PlayerWalk):
         self.soft(title.get("part") == 1 and title.get("captions") == len(parts[0]["captions"]),
                   f"title line {title}: want part 1 again")
         self.expect(lambda e: h.is_screen(e, 10, 10), "the main menu again", 10, mark)
+
+        self.begin("part 1 watched to its end: the question, OK, part 2 on the film screen")
+        self.switch(origin, main[1001], 10, 20, "film (1001)")
+        slider = movie[1030]
+        near_end = (slider[2] - 12, slider[1], slider[2] - 8, slider[3])  # a few seconds before the end
+        self.click(origin, near_end, "seek slider near its end (1030)")
+        mark = len(self.trace.events())
+        self.click(origin, movie[1005], "play (1005)")
+        box = self.expect(lambda e: e.get("event") == "msgbox", "the question at the end of part 1", 30, mark)
+        self.soft(box.get("text") == "다음편에 이어 학습을 계속 합니다." and box.get("answer") == "OK",
+                  f"message box {box}, want the next part's question answered OK")
+        title = self.expect(lambda e: e.get("event") == "title", "part 2 loaded after the question", 30, mark)
+        self.soft(title.get("part") == 2, f"title line {title}: want part 2")
+        self.expect(lambda e: h.is_screen(e, 20, 20), "the film screen again", 10, mark)
+        self.screenshot("part-2-after-the-end.png")
+        self.switch(origin, movie[1009], 20, 10, "home (1009)")
 
         self.begin("close and Yes")
         self.close(origin, main[1010])
