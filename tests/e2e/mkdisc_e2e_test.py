@@ -77,7 +77,7 @@ class Run(h.PlayerWalk):
         title = self.expect(lambda e: e.get("event") == "title", "title load", 20)
         self.soft(title.get("part") == 0 and title.get("captions") == len(cues)
                   and abs(title.get("duration", 0) - cues[-1]["end"]) < 10,
-                  f"title line {title}: want part 0, {len(cues)} captions, about {cues[-1]['end']:.0f} s")
+                  f"title line {title}: want the part number 0, {len(cues)} captions, about {cues[-1]['end']:.0f} s")
         self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu (0 -> 10)", 20)
         origin = self.wait_window(win_w, win_h)[:2]
 

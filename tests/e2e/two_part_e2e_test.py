@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The film's second part on the installed player: the two-part demo disc, the learner
-logged in, the part button (2부) loading part 2 with its own captions and grammar, the
-film showing part 2's first caption, and the pronunciation screen hearing part 2's first
-sentence (a voice made by espeak-ng) and scoring it with part 2's words; part 1 comes
-back with the other part button; part 1 watched to its end asks to go on with part 2,
+logged in, the part button (2부) loading the second part with its own captions and grammar, the
+film showing the second part's first caption, and the pronunciation screen hearing the second part's first
+sentence (a voice made by espeak-ng) and scoring it with the second part's words; the first part comes
+back with the other part button; the first part watched to its end asks to go on with the second part,
 and OK does. The score files of both parts afterwards."""
 
 import json
@@ -32,39 +32,39 @@ class Run(h.PlayerWalk):
         pron = self.buttons("pron", *h.SCREENS["pron"])
         win = self.inst.window_size("main")
 
-        self.begin("starting the player on part 1")
-        # The boxes in order: going on with part 2 at the end of part 1, the exit question.
+        self.begin("starting the player on the first part")
+        # The boxes in order: going on with the second part at the end of the first part, the exit question.
         self.start_player({"TALVENOR_SPEECH_INPUT": f"file:{voice}", "TALVENOR_SPEECH_REALTIME": "1",
                            "TALVENOR_MSGBOX_ANSWERS": "OK,Yes"})
         title = self.expect(lambda e: e.get("event") == "title", "title load", 30)
-        # The first load asks for part 0, which is the first part.
+        # The first load asks for the part number 0, which is the first part.
         self.soft(title.get("part") == 0 and title.get("captions") == len(parts[0]["captions"]),
-                  f"first title line {title}: want part 0, {len(parts[0]['captions'])} captions")
+                  f"first title line {title}: want the part number 0, {len(parts[0]['captions'])} captions")
         self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu (0 -> 10)", 30)
         origin = self.wait_window(*win)[:2]
         self.log_in(origin, main[1076], self.inst.dialog_size("login"), LEARNER)
 
-        self.begin("the part button loads part 2")
+        self.begin("the part button loads the second part")
         mark = len(self.trace.events())
-        self.click(origin, main[1154], "part 2 (1154)")
+        self.click(origin, main[1154], "the second part (1154)")
         title = self.expect(lambda e: e.get("event") == "title", "the second part's title load", 30, mark)
         self.soft(title.get("part") == 2 and title.get("captions") == len(second)
                   and abs(title.get("duration", 0) - second[-1]["end"]) < 10,
-                  f"title line {title}: want part 2, {len(second)} captions, about {second[-1]['end']:.0f} s")
+                  f"title line {title}: want the second part, {len(second)} captions, about {second[-1]['end']:.0f} s")
         self.expect(lambda e: h.is_screen(e, 10, 10), "the main menu again", 10, mark)
         boxes = [e for e in self.trace.events()[mark:] if e.get("event") == "msgbox"]
         self.soft(not boxes, f"message boxes at the part change: {boxes}")
 
-        self.begin("part 2's film from its start, with its first caption")
+        self.begin("the second part's film from its start, with its first caption")
         self.switch(origin, main[1001], 10, 20, "film (1001)")
         self.click(origin, movie[1005], "play (1005)")
         first = self.expect(lambda e: e.get("event") == "caption" and e.get("screen") == 20
-                            and e.get("index") == 0, "part 2's first caption", 10)
+                            and e.get("index") == 0, "the second part's first caption", 10)
         want = second[0]["texts"][0] + "\r\n" + second[0]["texts"][1]
         self.soft(first.get("text") == want, f"first caption {first.get('text')!r}, want {want!r}")
         self.switch(origin, movie[1009], 20, 10, "home (1009)")
 
-        self.begin("pronunciation: part 2's first sentence heard and scored")
+        self.begin("pronunciation: the second part's first sentence heard and scored")
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
         mark = len(self.trace.events())
         self.click(origin, pron[1024], "play (1024)")
@@ -74,31 +74,31 @@ class Run(h.PlayerWalk):
         print(f"  heard: {heard}\n  verdict: {verdict}")
         self.soft(h.speech(heard, WM_SPEECH_RESULT) and verdict.get("index") == 0
                   and verdict.get("verdict") == "Good" and verdict.get("score", -1) > 0,
-                  f"part 2's first sentence gave {heard} and {verdict}, want a Good verdict for caption 0")
+                  f"the second part's first sentence gave {heard} and {verdict}, want a Good verdict for caption 0")
         time.sleep(0.5)
         self.screenshot("part-2-pronunciation.png")
         self.switch(origin, pron[1027], 40, 10, "home (1027)")
 
-        self.begin("the other part button brings part 1 back")
+        self.begin("the other part button brings the first part back")
         mark = len(self.trace.events())
-        self.click(origin, main[1153], "part 1 (1153)")
-        title = self.expect(lambda e: e.get("event") == "title", "part 1's title load", 30, mark)
+        self.click(origin, main[1153], "the first part (1153)")
+        title = self.expect(lambda e: e.get("event") == "title", "the first part's title load", 30, mark)
         self.soft(title.get("part") == 1 and title.get("captions") == len(parts[0]["captions"]),
-                  f"title line {title}: want part 1 again")
+                  f"title line {title}: want the first part again")
         self.expect(lambda e: h.is_screen(e, 10, 10), "the main menu again", 10, mark)
 
-        self.begin("part 1 watched to its end: the question, OK, part 2 on the film screen")
+        self.begin("the first part watched to its end: the question, OK, the second part on the film screen")
         self.switch(origin, main[1001], 10, 20, "film (1001)")
         slider = movie[1030]
         near_end = (slider[2] - 12, slider[1], slider[2] - 8, slider[3])  # a few seconds before the end
         self.click(origin, near_end, "seek slider near its end (1030)")
         mark = len(self.trace.events())
         self.click(origin, movie[1005], "play (1005)")
-        box = self.expect(lambda e: e.get("event") == "msgbox", "the question at the end of part 1", 30, mark)
+        box = self.expect(lambda e: e.get("event") == "msgbox", "the question at the end of the first part", 30, mark)
         self.soft(box.get("text") == "다음편에 이어 학습을 계속 합니다." and box.get("answer") == "OK",
                   f"message box {box}, want the next part's question answered OK")
-        title = self.expect(lambda e: e.get("event") == "title", "part 2 loaded after the question", 30, mark)
-        self.soft(title.get("part") == 2, f"title line {title}: want part 2")
+        title = self.expect(lambda e: e.get("event") == "title", "the second part loaded after the question", 30, mark)
+        self.soft(title.get("part") == 2, f"title line {title}: want the second part")
         self.expect(lambda e: h.is_screen(e, 20, 20), "the film screen again", 10, mark)
         self.screenshot("part-2-after-the-end.png")
         self.switch(origin, movie[1009], 20, 10, "home (1009)")
@@ -111,9 +111,9 @@ class Run(h.PlayerWalk):
         done = data[21 + n:21 + 2 * n]  # the pronunciation's marks
         count = int.from_bytes(data[21 + 3 * n + 12:21 + 3 * n + 16], "little", signed=True)
         self.soft(done[0] == 1 and sum(done) == 1 and count == 1,
-                  f"part 2's file: pronunciation marks {list(done[:5])}..., count {count}")
+                  f"the second part's file: pronunciation marks {list(done[:5])}..., count {count}")
         data, n = self.score_file(parts[0])
-        self.soft(sum(data[21:21 + 3 * n]) == 0, "part 1's file holds marks, but nothing was practised there")
+        self.soft(sum(data[21:21 + 3 * n]) == 0, "the first part's file holds marks, but nothing was practised there")
 
 
 def main():

@@ -308,11 +308,11 @@ TEST_F(MainDlgTest, MarksFollowTheFilmAcrossPartAndDiscChanges) {
   LogInWithLists();
   CUserList& users = m_dlg->Users();
   users.RecordScore(SCORE_MODE_PRON, 1, 70);
-  Press(1154);  // part 2
+  Press(1154);  // the second part
   EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0043");
   EXPECT_EQ(users.GetScoreRecord().PronCount, 0);
   users.RecordScore(SCORE_MODE_PRON, 0, 90);
-  Press(1153);  // part 1 again: its mark is there
+  Press(1153);  // the first part again: its mark is there
   EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0042");
   EXPECT_EQ(users.GetScoreRecord().PronCount, 1);
   EXPECT_EQ(users.GetScoreRecord().PronDone[1], 1);
