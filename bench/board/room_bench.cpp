@@ -14,6 +14,7 @@
 #include "board/synth.h"
 #include "board/vad.h"
 #include "speech/vantrel_board.h"
+#include "test_audio.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,26 +123,6 @@ std::vector<int16_t> Tempo(const std::vector<int16_t>& in, double factor,
   return out;
 }
 
-// Power of the frames that carry speech (within 35 dB of the loudest), as dBFS.
-double ActiveLevelDb(const std::vector<int16_t>& s) {
-  std::vector<double> energy;
-  for (size_t f = 0; f + FRAME_SAMPLES <= s.size(); f += FRAME_SAMPLES) {
-    double e = 0;
-    for (int k = 0; k < FRAME_SAMPLES; ++k) e += double(s[f + size_t(k)]) * s[f + size_t(k)];
-    energy.push_back(e / FRAME_SAMPLES / (32768.0 * 32768.0));
-  }
-  if (energy.empty()) return -96;
-  double loudest = *std::max_element(energy.begin(), energy.end());
-  double sum = 0;
-  int n = 0;
-  for (double e : energy)
-    if (e > loudest * std::pow(10.0, -3.5) && e > 1e-6) {
-      sum += e;
-      ++n;
-    }
-  return n ? 10.0 * std::log10(sum / n) : -96;
-}
-
 std::vector<double> NoiseSamples(size_t n, bool pink, unsigned seed) {
   std::mt19937 rng(seed);
   std::normal_distribution<double> white(0.0, 1.0);
@@ -180,7 +161,7 @@ Recording Record(std::vector<int16_t> speech, const Condition& c, unsigned seed,
                  const std::string& dir, int serial) {
   Recording r;
   if (c.tempo != 1.0) speech = Tempo(speech, c.tempo, dir, serial);
-  double gain = std::pow(10.0, (SPEECH_DB - ActiveLevelDb(speech)) / 20.0);
+  double gain = std::pow(10.0, (SPEECH_DB - tv::board::test::ActiveLevelDb(speech)) / 20.0);
   size_t lead = size_t(LEAD_S * SAMPLE_RATE), tail = size_t(TAIL_S * SAMPLE_RATE);
   size_t n = lead + speech.size() + tail;
   std::vector<double> mix(n, 0.0);

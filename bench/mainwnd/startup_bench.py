@@ -52,12 +52,7 @@ def one_run(inst, extra_env, display=None, timeout=30):
             return {"menu": menu_s, "shown": shown_s,
                     "trace_ms": menu["ms"] - (title["ms"] if title else 0)}
         finally:
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            h.end_process(proc, 10)
 
 
 def report(name, runs, key):

@@ -142,13 +142,7 @@ class Xvfb:
         return self.display
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
 
 
 class Trace:
@@ -225,7 +219,7 @@ def read_bmp(path):
 # --- a walk through the player
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE of the walks
-WM_SPEECH_LEVEL = 0x7E9
+WM_SPEECH_LEVEL, WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7E9, 0x7EA, 0x7EB
 # How the dictation draws a blank not yet answered.
 OPEN_BLANK = "(     )"
 # The main menu's controls in the order of its button.ini, after the window's rectangle.
@@ -262,6 +256,18 @@ class StepFailed(Exception):
 
 def speech(e, msg):
     return e.get("event") == "speech" and e.get("msg") == msg
+
+
+def end_process(proc, grace=5):
+    """Terminates a child that still runs, killing it after `grace` seconds."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def blank_word(sentence, shown):
@@ -471,6 +477,11 @@ class PlayerWalk:
                 raise StepFailed(f"the trace has no {what} within {timeout} s")
             time.sleep(0.01)
 
+    def answer(self, what, timeout, after):
+        """The engine's answer to the learner (a result or a no-match) from trace event
+        number `after` on."""
+        return self.expect(lambda e: speech(e, WM_SPEECH_RESULT) or speech(e, WM_SPEECH_NOMATCH), what, timeout, after)
+
     def soft(self, ok, message):
         # A check whose failure does not stop the walk: the rest still runs and reports.
         if not ok:
@@ -489,13 +500,7 @@ class PlayerWalk:
                 except Exception as e:  # the display may be gone already
                     note = f"(no screenshot: {e})"
         finally:
-            if self.proc is not None and self.proc.poll() is None:
-                self.proc.terminate()
-                try:
-                    self.proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    self.proc.kill()
-                    self.proc.wait()
+            end_process(self.proc)
             self.xvfb.stop()
             if self.log:
                 self.log.close()

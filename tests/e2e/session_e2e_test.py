@@ -34,7 +34,6 @@ import player_harness as h  # noqa: E402
 
 LEARNER = "Mina"
 EXIT_QUESTION = "Talvenor를 종료 하시겠습니까 ?"
-WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
 ROLE_THRESHOLD = 3000  # study level 0
 ROLE_LINE = 0  # Mina's first line
 PRON_SENTENCE = 0  # a new learner's pronunciation list starts at the first caption
@@ -143,10 +142,9 @@ class Run(h.PlayerWalk):
         role = buttons["role"]
         mark = len(self.trace.events())
         self.click(origin, role[1014], "play (1014)")
-        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT) or h.speech(e, WM_SPEECH_NOMATCH),
-                            "the engine's answer to the learner's line", 30, mark)
+        heard = self.answer("the engine's answer to the learner's line", 30, mark)
         print(f"  heard: {heard}")
-        if not h.speech(heard, WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
+        if not h.speech(heard, h.WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
             raise h.StepFailed(f"the learner's line gave {heard}, want a result of at least {ROLE_THRESHOLD}")
         role_raw = heard["wParam"]
         time.sleep(0.6)
@@ -159,10 +157,9 @@ class Run(h.PlayerWalk):
         pron = buttons["pron"]
         mark = len(self.trace.events())
         self.click(origin, pron[1024], "play (1024)")
-        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT) or h.speech(e, WM_SPEECH_NOMATCH),
-                            "the engine's answer to the learner's sentence", 30, mark)
+        heard = self.answer("the engine's answer to the learner's sentence", 30, mark)
         print(f"  heard: {heard}")
-        self.soft(h.speech(heard, WM_SPEECH_RESULT) and heard["wParam"] > 0,
+        self.soft(h.speech(heard, h.WM_SPEECH_RESULT) and heard["wParam"] > 0,
                   f"the learner's sentence gave {heard}, want a result")
         verdict = self.expect(lambda e: e.get("event") == "verdict", "the verdict shown", 10, mark)
         print(f"  verdict: {verdict}")

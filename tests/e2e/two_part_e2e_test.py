@@ -16,7 +16,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import player_harness as h  # noqa: E402
 
 LEARNER = "Mina"
-WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
 
 
 class Run(h.PlayerWalk):
@@ -68,11 +67,10 @@ class Run(h.PlayerWalk):
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
         mark = len(self.trace.events())
         self.click(origin, pron[1024], "play (1024)")
-        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT) or h.speech(e, WM_SPEECH_NOMATCH),
-                            "the engine's answer to the learner's sentence", 40, mark)
+        heard = self.answer("the engine's answer to the learner's sentence", 40, mark)
         verdict = self.expect(lambda e: e.get("event") == "verdict", "the verdict shown", 10, mark)
         print(f"  heard: {heard}\n  verdict: {verdict}")
-        self.soft(h.speech(heard, WM_SPEECH_RESULT) and verdict.get("index") == 0
+        self.soft(h.speech(heard, h.WM_SPEECH_RESULT) and verdict.get("index") == 0
                   and verdict.get("verdict") == "Good" and verdict.get("score", -1) > 0,
                   f"the second part's first sentence gave {heard} and {verdict}, want a Good verdict for caption 0")
         time.sleep(0.5)

@@ -13,7 +13,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import player_harness as h  # noqa: E402
 
 LEARNER = "Jun"
-WM_SPEECH_RESULT = 0x7EA
 THRESHOLD = 3000  # iCncConf of a new learner
 
 
@@ -41,7 +40,7 @@ class Run(h.PlayerWalk):
         self.begin("voice commands on, \"play movie\"")
         mark = len(self.trace.events())
         self.click(origin, movie[1053], "voice commands on (1053)")
-        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT), "the phrase heard", 20, mark)
+        heard = self.expect(lambda e: h.speech(e, h.WM_SPEECH_RESULT), "the phrase heard", 20, mark)
         print(f"  heard: {heard}")
         self.soft(heard.get("text") == "play movie" and heard.get("wParam", 0) >= THRESHOLD,
                   f"heard {heard}, want \"play movie\" at {THRESHOLD} or more")
@@ -51,7 +50,7 @@ class Run(h.PlayerWalk):
 
         self.begin("\"stop movie\"")
         mark = len(self.trace.events())
-        heard = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT), "the second phrase heard", 30, mark)
+        heard = self.expect(lambda e: h.speech(e, h.WM_SPEECH_RESULT), "the second phrase heard", 30, mark)
         print(f"  heard: {heard}")
         self.soft(heard.get("text") == "stop movie" and heard.get("wParam", 0) >= THRESHOLD,
                   f"heard {heard}, want \"stop movie\" at {THRESHOLD} or more")

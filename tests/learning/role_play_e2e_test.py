@@ -24,7 +24,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 import player_harness as h  # noqa: E402
 
 LEARNER = "Mina"
-WM_SPEECH_RESULT, WM_SPEECH_NOMATCH = 0x7EA, 0x7EB
 THRESHOLD = 3000  # study level 0
 LINE = 0  # Mina's first line, "Good morning, Leo. Did you sleep well?"
 OTHER_SENTENCE = "Please open the window and close the door."
@@ -73,20 +72,19 @@ class Run(h.PlayerWalk):
 
         self.begin("the film plays into Mina's first line; the engine listens to the learner")
         self.click(origin, role_button[1014], "play (1014)")
-        first = self.expect(lambda e: h.speech(e, WM_SPEECH_RESULT) or h.speech(e, WM_SPEECH_NOMATCH),
-                            "first attempt", 30)
+        first = self.answer("first attempt", 30, 0)
         print(f"  first attempt: {first}")
         # Another sentence is either no match at all or a result below the threshold:
         # both take the retry.
-        if h.speech(first, WM_SPEECH_RESULT) and first["wParam"] >= THRESHOLD:
+        if h.speech(first, h.WM_SPEECH_RESULT) and first["wParam"] >= THRESHOLD:
             raise h.StepFailed(f"the other sentence gave {first}, want no match or a result below {THRESHOLD}")
         time.sleep(0.8)
         self.screenshot("listening.png")
         results = []
         deadline = time.monotonic() + 30
-        want = 2 if h.speech(first, WM_SPEECH_RESULT) else 1
+        want = 2 if h.speech(first, h.WM_SPEECH_RESULT) else 1
         while time.monotonic() < deadline and len(results) < want:
-            results = [e for e in self.trace.events() if h.speech(e, WM_SPEECH_RESULT)]
+            results = [e for e in self.trace.events() if h.speech(e, h.WM_SPEECH_RESULT)]
             time.sleep(0.05)
         if len(results) < want:
             raise h.StepFailed(f"no result for the line within 30 s (results {results})")
@@ -102,10 +100,10 @@ class Run(h.PlayerWalk):
         self.begin("Mina's next line: the input is used up, nothing listens")
         after = len(self.trace.events())
         deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and not any(h.speech(e, WM_SPEECH_NOMATCH)
+        while time.monotonic() < deadline and not any(h.speech(e, h.WM_SPEECH_NOMATCH)
                                                       for e in self.trace.events()[after:]):
             time.sleep(0.05)
-        if not any(h.speech(e, WM_SPEECH_NOMATCH) for e in self.trace.events()[after:]):
+        if not any(h.speech(e, h.WM_SPEECH_NOMATCH) for e in self.trace.events()[after:]):
             raise h.StepFailed("no no-match for the next line within 30 s")
         time.sleep(1.5)
         self.screenshot("idle.png")
