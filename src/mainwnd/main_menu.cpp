@@ -134,6 +134,9 @@ bool CMainMenu::LoadTitle(int part) {
   captions.Load(theAppPaths.GetCaptionPath(part));
   m_dlg.SetSeekRanges();
   m_dlg.CaptionList()->SetCaptionData(&captions);
+  // A learner still logged in (another part, another disc) goes on with this caption
+  // file's own score record: its slots, and its file when the parts keep two.
+  m_dlg.m_users.SwitchFilm(&captions);
 
   QComboBox* sentences[] = {m_dlg.Combo(1123), m_dlg.Combo(1122)};
   for (QComboBox* box : sentences) box->clear();
@@ -199,8 +202,6 @@ bool CMainMenu::SwitchPart() {
     return false;
   }
   m_dlg.m_pBoard->DeleteAsrLogFile();
-  // The marks go on in the new part's own slots (and file, when its parts keep two).
-  m_dlg.m_users.SwitchFilm(&m_dlg.m_captions);
   // The new part's study starts at its beginning: the positions go to 0 before the
   // study choice puts them into the new lists.
   CUserList& users = m_dlg.m_users;
@@ -240,8 +241,6 @@ bool CMainMenu::HandleDiscChange(bool eject) {
   }
   m_dlg.m_users.SetUserFolder(theAppPaths.GetUserPath());
   m_dlg.m_users.LoadUserList();
-  // A learner still logged in goes on with the new film's own record.
-  m_dlg.m_users.SwitchFilm(&m_dlg.m_captions);
   m_dlg.m_pBoard->DeleteAsrLogFile();
   m_dlg.m_pPron->OnCommand(1125);
   m_dlg.m_pDict->OnCommand(1127);
