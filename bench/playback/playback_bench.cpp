@@ -29,6 +29,7 @@
 #include "playback/mpv_media_player.h"
 #include "playback/playback_controller.h"
 #include "playback/timer_owner.h"
+#include "test_support.h"
 #include "xvfb_server.h"
 
 #include <QApplication>
@@ -219,15 +220,6 @@ ChildResult RunChild(const std::string& self, const std::string& dir, const std:
   return r;
 }
 
-int64_t FramesOf(const std::string& film) {
-  const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                          "-of default=nw=1:nk=1 '" + film + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  long long n = 0;
-  if (!pipe || std::fscanf(pipe.get(), "%lld", &n) != 1) return 0;
-  return n;
-}
-
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -398,7 +390,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not make the film\n");
     return 1;
   }
-  const int64_t frames = FramesOf(mpg);
+  const int64_t frames = CountFrames(mpg);
   std::printf("film: %.0f s of 352 x 240 MPEG-1 with MPEG audio, Video CD track file, %lld frames; X display %s\n",
               seconds, static_cast<long long>(frames), std::getenv("DISPLAY"));
   bool ok = true;
@@ -408,7 +400,7 @@ int main(int argc, char** argv) {
   if (gl) ok &= Case("full screen", self, dir, dat, frames, 1024, 768, "opengl", "", 0, 1);
   if (!disc.empty()) {
     const std::string film = disc + "/MPEGAV/MUSIC01.dat", file = disc + "/Ext/capt01.c42";
-    ok &= Case("demo film, film screen", self, dir, film, FramesOf(film), 640, 480, "software", file, 0, 1);
+    ok &= Case("demo film, film screen", self, dir, film, CountFrames(film), 640, 480, "software", file, 0, 1);
   }
   SyncCost(dir);
   std::filesystem::remove_all(dir);

@@ -18,6 +18,7 @@
 #include "main_dlg_fixture.h"
 #include "mainwnd/movie_screen.h"
 #include "platform/winmsg.h"
+#include "qt_modal.h"
 #include "skin/level_meter.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -28,20 +29,7 @@ namespace {
 
 constexpr int NO_MATCH = -1;  // an attempt the engine did not recognise
 
-// Polls for a modal dialog of type T and runs action on it once it is up.
-template <typename T>
-void WhenModal(std::function<void(T*)> action) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-      poll->stop();
-      poll->deleteLater();
-      action(d);
-    }
-  });
-  poll->start();
-}
+using tv_test::WhenModal;
 
 void ClickHit(CSkinnedDialog* d, int hit) {
   QTest::mouseClick(d, Qt::LeftButton, {}, d->HitRects()[size_t(hit)].Center());

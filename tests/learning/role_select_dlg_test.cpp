@@ -23,6 +23,7 @@
 #include "dialogs/dialog_result.h"
 #include "learning/role_select_dlg.h"
 #include "platform/msgbox.h"
+#include "qt_modal.h"
 #include "skin/bmp_writer.h"
 #include "main_dlg_fixture.h"
 #include "temp_dir.h"
@@ -62,19 +63,7 @@ std::unique_ptr<tv::CCaptionData> FilmWith(int characters) {
   return model;
 }
 
-template <typename T>
-void WhenModal(std::function<void(T*)> action) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-      poll->stop();
-      poll->deleteLater();
-      action(d);
-    }
-  });
-  poll->start();
-}
+using tv_test::WhenModal;
 
 // Typing as a keyboard with an input method would: one key event per character.
 void Type(QWidget* w, const QString& text) {
