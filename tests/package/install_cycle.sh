@@ -18,10 +18,17 @@ for tool in cpack dpkg dpkg-deb apt-get unshare setpriv Xvfb; do
 done
 rm -rf "$work" && mkdir -p "$work" && chmod 755 "$work"
 build=$(realpath "$build") work=$(realpath "$work") source=$(realpath "$source")
+# What the learner must reach (the installed tree, the disc, their home, the trace) goes
+# into a folder of its own in /tmp: the build folder's parents may be closed to others.
+shared=$(mktemp -d /tmp/tv-install-cycle-XXXXXX) && chmod 755 "$shared" ||
+  { echo "FAIL: no folder of the test's own in /tmp"; exit 1; }
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 xvfb=
-cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; }
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$shared"
+}
 trap cleanup EXIT
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1; then
@@ -37,14 +44,14 @@ if ! apt-get --simulate --no-install-recommends install "$deb" >"$work/apt.log" 
   cat "$work/apt.log"; bad "apt-get cannot install the package's dependencies"
 fi
 
-root=$work/root
+root=$shared/root
 admin=$root/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" && touch "$admin/status" "$admin/available"
 # The private database knows none of the libraries; whether they resolve is apt's check above.
 pkg() { PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg --root="$root" --force-depends "$@" >>"$work/dpkg.log" 2>&1; }
 state() { dpkg --root="$root" -s talvenor-ani 2>/dev/null | sed -n 's/^Status: //p'; }
 
-bash "$source/tools/demo/make-demo-disc.sh" "$build" "$work/disc" >"$work/disc.log" 2>&1 ||
+bash "$source/tools/demo/make-demo-disc.sh" "$build" "$shared/disc" >"$work/disc.log" 2>&1 ||
   { cat "$work/disc.log"; echo "FAIL: the demo disc"; exit 1; }
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
@@ -53,7 +60,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 display=:$(cat "$work/display")
 
-home=$work/home run=$work/run
+home=$shared/home run=$shared/run
 mkdir -p "$home" "$run" && chmod 700 "$home" "$run" && chown nobody:nogroup "$home" "$run"
 
 # As the learner (nobody, a fresh home, null sound and no mounted discs), inside a mount
@@ -72,13 +79,13 @@ as_learner() {
 
 # Starts the player from the desktop entry and waits for the main menu in its trace.
 start_from_menu() {
-  local round=$1 trace=$work/trace-$1 log=$work/player-$1.log
+  local round=$1 trace=$shared/trace-$1 log=$work/player-$1.log
   local exec_line
   exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/talvenor-ani.desktop")
   [ -n "$exec_line" ] || { bad "$round: no Exec line in the desktop entry"; return; }
-  touch "$trace" "$work/msgbox-$round" && chown nobody "$trace" "$work/msgbox-$round"
+  touch "$trace" "$shared/msgbox-$round" && chown nobody "$trace" "$shared/msgbox-$round"
   (learner_exec=1 as_learner env DISPLAY="$display" QT_QPA_PLATFORM=xcb TALVENOR_TRACE="$trace" \
-    TALVENOR_MSGBOX_LOG="$work/msgbox-$round" TALVENOR_MSGBOX_ANSWERS=Yes $exec_line >"$log" 2>&1) &
+    TALVENOR_MSGBOX_LOG="$shared/msgbox-$round" TALVENOR_MSGBOX_ANSWERS=Yes $exec_line >"$log" 2>&1) &
   local player=$! shown=0
   for _ in $(seq 300); do
     if grep -qE '"event": *"screen", *"from": *0, *"to": *10' "$trace" 2>/dev/null; then shown=1; break; fi
@@ -87,7 +94,7 @@ start_from_menu() {
   done
   kill $player 2>/dev/null; wait $player 2>/dev/null
   if [ $shown = 0 ]; then
-    echo "--- $round: trace"; head -20 "$trace"; echo "--- message boxes"; cat "$work/msgbox-$round"
+    echo "--- $round: trace"; head -20 "$trace"; echo "--- message boxes"; cat "$shared/msgbox-$round"
     echo "--- player output"; cat "$log"
     bad "$round: the main menu was not shown"
   else
@@ -118,7 +125,7 @@ reg() { as_learner /opt/talvenor-ani/bin/talvenor-reg "$@"; }
 
 pkg -i "$deb" || bad "first install failed: $(tail -3 "$work/dpkg.log")"
 check_installed "first install"
-reg set HKCU 'Software\Vantrel\Talvenor_Ani\Drives' E --string "$work/disc" || bad "cannot map drive E:"
+reg set HKCU 'Software\Vantrel\Talvenor_Ani\Drives' E --string "$shared/disc" || bad "cannot map drive E:"
 start_from_menu first
 program=$(reg get HKCU 'Software\Vantrel\Talvenor_Ani' 'Program Path' 2>/dev/null)
 skin=$(reg get HKCU 'Software\Vantrel\Talvenor_Ani' 'Skin Name' 2>/dev/null)
