@@ -70,7 +70,7 @@ bool CUserList::DeleteScoreFiles(int slot) const {
   if (!dir) return errno == ENOENT;
   bool ok = true, deleted = false;
   while (dirent* entry = ::readdir(dir)) {
-    if (!IsScoreFileOf(entry->d_name, slot)) continue;
+    if (!IsScoreFileOf(entry->d_name, slot) && !IsReviewFileOf(entry->d_name, slot)) continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) deleted = true;
     else if (errno != ENOENT) ok = false;
   }
@@ -133,6 +133,7 @@ bool CUserList::RemoveUser(std::string_view name) {
   if (slot == m_nCurrentUser) {
     m_nCurrentUser = -1;
     m_score = ScoreRecord();
+    m_review.Clear();
   }
   Recount();
   return true;
@@ -154,6 +155,7 @@ std::string CUserList::GetCurrentUserName() const {
 bool CUserList::PrepareScores(const ScoreFilm* film) {
   if (!film || film->slotCount < 0 || film->slotCount > MAX_SCORE_SLOTS) return false;
   m_score = ScoreRecord();
+  m_review.Clear();
   m_score.ScoreKeyText = ScoreKeyText(film->scoreKey);
   m_score.SlotBase = film->slotBase;
   m_score.SlotCount = film->slotCount;
@@ -169,7 +171,13 @@ std::string CUserList::GetScoreFilePath() const {
   return FolderFile(ScoreFileName(m_nCurrentUser, m_score.ScoreKeyText));
 }
 
+std::string CUserList::GetReviewFilePath() const {
+  if (!HasCurrentUser() || m_score.ScoreKeyText.empty()) return std::string();
+  return FolderFile(ReviewFileName(m_nCurrentUser, m_score.ScoreKeyText));
+}
+
 bool CUserList::LoadScores() {
+  LoadReviewFile(GetReviewFilePath(), &m_review);
   std::string bytes;
   size_t n = size_t(std::max(m_score.SlotCount, 0));
   if (!ReadFilePrefix(GetScoreFilePath(), SCORE_FILE_FIXED_SIZE + 3 * n, bytes)) return false;
@@ -178,7 +186,9 @@ bool CUserList::LoadScores() {
 
 bool CUserList::SaveScores() const {
   std::string path = GetScoreFilePath();
-  return !path.empty() && WriteFileAtomic(path, FormatScoreFile(m_score));
+  if (path.empty()) return false;
+  SaveReviewFile(GetReviewFilePath(), m_review);
+  return WriteFileAtomic(path, FormatScoreFile(m_score));
 }
 
 int32_t CUserList::RecordScore(int mode, int32_t caption, int32_t score) {
@@ -197,7 +207,25 @@ int32_t CUserList::RecordScore(int mode, int32_t caption, int32_t score) {
   if (*count < INT32_MAX) ++*count;
   int64_t slot = int64_t(caption) + m_score.SlotBase;
   if (slot >= 0 && slot < m_score.SlotCount && size_t(slot) < done->size()) (*done)[size_t(slot)] = 1;
+  m_review.Record(mode, slot >= 0 && slot < m_score.SlotCount ? int32_t(slot) : -1, score,
+                  score >= ReviewPassMark(mode, iStudyLevel), ReviewToday());
   return *average;
+}
+
+void CUserList::RecordMiss(int mode, int32_t caption) {
+  if (!IsReviewMode(mode) || m_score.ScoreKeyText.empty()) return;
+  int64_t slot = int64_t(caption) + m_score.SlotBase;
+  if (slot < 0 || slot >= m_score.SlotCount) return;
+  m_review.Record(mode, int32_t(slot), -1, false, ReviewToday());
+  SaveReviewFile(GetReviewFilePath(), m_review);
+}
+
+std::vector<ReviewDue> CUserList::GetReviewList(int mode, int32_t captionCount) const {
+  return m_review.DueList(mode, m_score.SlotBase, captionCount, ReviewToday());
+}
+
+int32_t CUserList::GetReviewCount(int32_t captionCount) const {
+  return m_review.DueCount(m_score.SlotBase, captionCount, ReviewToday());
 }
 
 ModeStatistics CUserList::GetModeStatistics(int mode, const ScoreFilm* film,

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "users/review_record.h"
 #include "users/score_file.h"
 #include "users/score_film.h"
 #include "users/user_list_file.h"
@@ -65,10 +66,21 @@ class CUserList {
     ScoreFilm film = ScoreFilmOf(*model);
     return PrepareScores(&film);
   }
-  // Both fail while no record is prepared (no current film at log-in).
+  // Both fail while no record is prepared (no current film at log-in). The review
+  // record goes with the score file: read and written beside it.
   bool LoadScores();
   bool SaveScores() const;
+  // Also the sentence's review: a score below the mode's pass mark for the study level
+  // brings it back today, a pass moves its next review on.
   int32_t RecordScore(int mode, int32_t caption, int32_t score);
+  // An attempt that earned no score (pronunciation "Poor" or "Failed"): the sentence is
+  // due for review again; the score record is unchanged. The review record is saved.
+  void RecordMiss(int mode, int32_t caption);
+  const CReviewRecord& GetReviewRecord() const { return m_review; }
+  // Captions of the loaded part due for review in `mode` today, most overdue first;
+  // and the sentences due in either mode.
+  std::vector<ReviewDue> GetReviewList(int mode, int32_t captionCount) const;
+  int32_t GetReviewCount(int32_t captionCount) const;
   ModeStatistics GetModeStatistics(int mode, const ScoreFilm* film, bool practiceOnly) const;
   template <ScoreFilmSource Model>
   ModeStatistics GetModeStatistics(int mode, const Model* model, bool practiceOnly) const {
@@ -79,6 +91,8 @@ class CUserList {
   const ScoreRecord& GetScoreRecord() const { return m_score; }
   // The current user's score file, resolved; empty without a current user or a record.
   std::string GetScoreFilePath() const;
+  // Its review record beside it ("<slot><key>.rev").
+  std::string GetReviewFilePath() const;
 
   // --- the profile
   void ResetProfile();
@@ -144,6 +158,7 @@ class CUserList {
   std::bitset<MAX_USERS> m_removed;  // slots freed by RemoveUser whose files may remain
   int32_t m_nCurrentUser = -1;
   ScoreRecord m_score;
+  CReviewRecord m_review;
 };
 
 }  // namespace tv
