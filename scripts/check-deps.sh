@@ -74,7 +74,9 @@ out = subprocess.run(["dpkg-query", "-W", "-f", "${Package}\t${db:Status-Abbrev}
                      capture_output=True, text=True, env=env).stdout
 for line in out.splitlines():
     pkg, status, essential, priority = (line.split("\t") + ["", "", ""])[:4]
-    if status.startswith("ii"):
+    # Installed: "ii", and "it"/"iW" while its triggers are pending or awaited (apt is
+    # running, or a trigger failed); a held package ("hi") as well.
+    if status[1:2] in ("i", "t", "W"):
         installed.add(pkg)
         # What every Debian system has without asking.
         if essential == "yes" or priority == "required":

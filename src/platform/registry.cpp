@@ -1,9 +1,12 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,46 +113,159 @@ std::string Timestamp() {
   return buf;
 }
 
-// Reports a damaged hive file once per process and file, and moves it out of the way
-// when we may; the data in it is kept for whoever wants to mend it by hand.
-void SetAside(const std::string& file, const std::string& why) {
+// Says something about a hive file once per process, file and kind of trouble.
+void ReportOnce(const std::string& file, const char* kind, const std::string& text) {
   static std::mutex mutex;
   static std::set<std::string> reported;
   std::lock_guard<std::mutex> lock(mutex);
+  if (reported.insert(std::string(kind) + '\n' + file).second)
+    std::fprintf(stderr, "talvenor: %s\n", text.c_str());
+}
+
+// Moves a hive file that was read and does not parse out of the way; the data in it is
+// kept for whoever wants to mend it by hand.
+void SetAside(const std::string& file, const std::string& why) {
   std::string aside = file + ".damaged-" + Timestamp() + "-" + std::to_string(::getpid());
   if (::rename(file.c_str(), aside.c_str()) == 0) {
     std::fprintf(stderr, "talvenor: registry file %s is damaged (%s); moved it to %s\n",
                  file.c_str(), why.c_str(), aside.c_str());
-  } else if (reported.insert(file).second) {
-    std::fprintf(stderr, "talvenor: registry file %s is damaged (%s); reading it as empty\n",
-                 file.c_str(), why.c_str());
+  } else {
+    ReportOnce(file, "damaged",
+               "registry file " + file + " is damaged (" + why + "); reading it as empty");
   }
 }
 
-enum class LoadResult { Ok, Missing, Damaged };
+// Unreadable: the file is there but could not be read this time (permissions, I/O, no
+// descriptor left, too large). It is neither set aside nor written over.
+enum class LoadResult { Ok, Missing, Unreadable, Damaged };
 
 LoadResult ReadHiveFile(const std::string& file, RegHiveData* out, std::string* why) {
-  out->keys.clear();
-  std::string text;
-  if (!ReadFileBytes(file, text, kMaxHiveFile)) {
-    if (::access(file.c_str(), F_OK) != 0) return LoadResult::Missing;
-    *why = "unreadable or too large";
-    return LoadResult::Damaged;
+  out->Clear();
+  if (file.empty()) return LoadResult::Missing;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return LoadResult::Missing;
+    *why = std::strerror(errno);
+    return LoadResult::Unreadable;
   }
+  std::string text;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    *why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    ok = false;
+  } else if (uint64_t(st.st_size) > kMaxHiveFile) {
+    *why = "larger than " + std::to_string(kMaxHiveFile >> 20) + " MB";
+    ok = false;
+  } else {
+    text.resize(size_t(st.st_size));
+    size_t have = 0;
+    while (ok && have < text.size()) {
+      ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *why = std::strerror(errno);
+        ok = false;
+      } else if (n == 0) {
+        break;  // it shrank while we read: what is there is the file
+      } else {
+        have += size_t(n);
+      }
+    }
+    text.resize(have);
+  }
+  ::close(fd);
+  if (!ok) return LoadResult::Unreadable;
   if (!ParseHiveText(text, out, why)) {
-    out->keys.clear();
+    out->Clear();
     return LoadResult::Damaged;
   }
   return LoadResult::Ok;
 }
 
+void ReportUnreadable(const std::string& file, const std::string& why) {
+  ReportOnce(file, "unreadable",
+             "cannot read registry file " + file + " (" + why + "); it is left as it is");
+}
+
+// Where a hive lives and whether that folder must be the user's own.
+struct HivePlace {
+  std::string file;
+  bool privateFolder = false;
+};
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  // Without HOME the account's own home, never a folder anyone may create (/tmp).
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size_t(size > 0 ? size : 16384), '\0');
+  struct passwd pw{};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return std::string();
+}
+
+HivePlace PlaceOf(RegHive hive) {
+  std::string file = std::string("/") + RegHiveName(hive) + ".reg";
+  // An override is the choice of whoever set it (tests, the demo): used as it is.
+  if (const char* dir = std::getenv("TALVENOR_REGISTRY_DIR"); dir && *dir) return {dir + file, false};
+  if (hive == RegHive::LocalMachine) {
+    const char* dir = std::getenv("TALVENOR_MACHINE_REGISTRY_DIR");
+    return {std::string(dir && *dir ? dir : "/etc/talvenor") + file, false};
+  }
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    return {std::string(xdg) + "/talvenor" + file, true};
+  std::string home = HomeFolder();
+  if (home.empty()) return {std::string(), true};
+  return {(home == "/" ? std::string() : home) + "/.config/talvenor" + file, true};
+}
+
+// The user's hive is kept only in a folder of the user's own that nobody else can enter:
+// a folder someone else made (or a link planted in its place) is never read or written.
+// With create, a missing folder is made (mode 0700); one of ours that others may enter
+// (an older version made it 0755) is closed.
+bool PrivateFolderUsable(const std::string& file, bool create) {
+  const std::string dir = DirName(file);
+  struct stat st{};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT || !create) return false;
+    const std::string parent = DirName(dir);
+    if (::lstat(parent.c_str(), &st) != 0) {
+      MakeDirs(DirName(parent));
+      if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    ReportOnce(file, "foreign",
+               "the settings folder " + dir + " is not this user's own; it is not used");
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+bool FolderUsable(const HivePlace& place, bool create) {
+  if (place.file.empty()) return false;
+  if (place.privateFolder) return PrivateFolderUsable(place.file, create);
+  if (create) MakeDirs(DirName(place.file));
+  return true;
+}
+
 class HiveLock {
  public:
   explicit HiveLock(const std::string& file) {
-    MakeDirs(DirName(file));
     std::string lockFile = file + ".lock";
-    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+    // Never through a link: a lock planted as a link would have us create or open
+    // whatever it names.
+    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat st{};
+    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(m_fd, LOCK_EX) != 0)) {
       ::close(m_fd);
       m_fd = -1;
     }
@@ -168,34 +284,66 @@ class HiveLock {
 // A snapshot for reading. Writers replace the file by rename, so a reader always sees
 // one whole version and needs no lock, except to set a damaged file aside.
 void LoadHive(RegHive hive, RegHiveData* out) {
-  std::string file = RegHiveFile(hive);
+  out->Clear();
+  HivePlace place = PlaceOf(hive);
+  if (!FolderUsable(place, false)) return;
   std::string why;
-  if (ReadHiveFile(file, out, &why) != LoadResult::Damaged) return;
-  HiveLock lock(file);
-  if (ReadHiveFile(file, out, &why) == LoadResult::Damaged) SetAside(file, why);
+  switch (ReadHiveFile(place.file, out, &why)) {
+    case LoadResult::Ok:
+    case LoadResult::Missing:
+      return;
+    case LoadResult::Unreadable:
+      ReportUnreadable(place.file, why);
+      return;
+    case LoadResult::Damaged:
+      break;
+  }
+  HiveLock lock(place.file);
+  if (!lock.Held()) return;  // read as empty; set aside by whoever gets the lock
+  if (ReadHiveFile(place.file, out, &why) == LoadResult::Damaged) SetAside(place.file, why);
 }
 
 // Read, change and write back under the hive's exclusive lock.
 long ModifyHive(RegHive hive, const std::function<long(RegHiveData&)>& change) {
-  std::string file = RegHiveFile(hive);
-  HiveLock lock(file);
+  HivePlace place = PlaceOf(hive);
+  if (!FolderUsable(place, true)) return REG_ERROR_ACCESS_DENIED;
+  HiveLock lock(place.file);
   if (!lock.Held()) return REG_ERROR_ACCESS_DENIED;
   RegHiveData data;
   std::string why;
-  if (ReadHiveFile(file, &data, &why) == LoadResult::Damaged) SetAside(file, why);
+  switch (ReadHiveFile(place.file, &data, &why)) {
+    case LoadResult::Ok:
+    case LoadResult::Missing:
+      break;
+    case LoadResult::Unreadable:
+      // Writing now would replace everything in it by this one change.
+      ReportUnreadable(place.file, why);
+      return REG_ERROR_ACCESS_DENIED;
+    case LoadResult::Damaged:
+      SetAside(place.file, why);
+      break;
+  }
   long rc = change(data);
   if (rc != REG_ERROR_SUCCESS) return rc;
   std::string error;
-  if (!WriteFileAtomic(file, FormatHiveText(data, hive), &error, 0644, true)) {
+  if (!WriteFileAtomic(place.file, FormatHiveText(data, hive), &error, place.privateFolder ? 0600 : 0644,
+                       true)) {
     std::fprintf(stderr, "talvenor: %s\n", error.c_str());
     return REG_ERROR_ACCESS_DENIED;
   }
   return REG_ERROR_SUCCESS;
 }
 
-bool IsUnder(std::string_view path, std::string_view parent) {
-  return path.size() > parent.size() && path[parent.size()] == '\\' &&
-         NamesEqual(path.substr(0, parent.size()), parent);
+// Calls f with each non-empty component of a backslash-separated key path.
+template <class F>
+void ForEachComponent(std::string_view path, F&& f) {
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('\\', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) f(path.substr(i, j - i));
+    i = j + 1;
+  }
 }
 
 }  // namespace
@@ -222,10 +370,34 @@ std::string NormalizeKeyPath(std::string_view path) {
   return out;
 }
 
+std::string RegHiveData::IndexKey(size_t parent, std::string_view name) {
+  std::string key(sizeof parent, '\0');
+  std::memcpy(key.data(), &parent, sizeof parent);
+  key.reserve(key.size() + name.size());
+  for (char c : name) key += Lower(c);
+  return key;
+}
+
+size_t RegHiveData::Child(size_t parent, std::string_view name) const {
+  auto it = m_index.find(IndexKey(parent, name));
+  return it == m_index.end() ? RegKeyEntry::NO_PARENT : it->second;
+}
+
+void RegHiveData::Clear() {
+  m_keys.clear();
+  m_index.clear();
+}
+
 RegKeyEntry* RegHiveData::FindKey(std::string_view path) {
-  for (auto& k : keys)
-    if (NamesEqual(k.path, path)) return &k;
-  return nullptr;
+  size_t at = RegKeyEntry::NO_PARENT;
+  bool any = false, found = true;
+  ForEachComponent(path, [&](std::string_view name) {
+    if (!found) return;
+    any = true;
+    at = Child(at, name);
+    found = at != RegKeyEntry::NO_PARENT;
+  });
+  return any && found ? &m_keys[at] : nullptr;
 }
 
 const RegKeyEntry* RegHiveData::FindKey(std::string_view path) const {
@@ -233,25 +405,62 @@ const RegKeyEntry* RegHiveData::FindKey(std::string_view path) const {
 }
 
 RegKeyEntry& RegHiveData::CreateKey(std::string_view path) {
-  std::string norm = NormalizeKeyPath(path);
-  size_t pos = 0;
-  RegKeyEntry* entry = nullptr;
-  for (;;) {
-    size_t slash = norm.find('\\', pos);
-    std::string_view prefix = std::string_view(norm).substr(0, slash);
-    entry = FindKey(prefix);
-    if (!entry) {
-      keys.push_back(RegKeyEntry{std::string(prefix), {}});
-      entry = &keys.back();
+  size_t at = RegKeyEntry::NO_PARENT;
+  auto step = [&](std::string_view name) {
+    size_t child = Child(at, name);
+    if (child == RegKeyEntry::NO_PARENT) {
+      child = m_keys.size();
+      m_keys.push_back(RegKeyEntry{std::string(name), at, {}});
+      m_index.emplace(IndexKey(at, name), child);
     }
-    if (slash == std::string::npos) break;
-    pos = slash + 1;
+    at = child;
+  };
+  ForEachComponent(path, step);
+  if (at == RegKeyEntry::NO_PARENT) step("");  // no component at all: a key without a name
+  return m_keys[at];
+}
+
+std::string RegHiveData::PathOf(const RegKeyEntry& key) const {
+  std::vector<const std::string*> names;
+  size_t length = 0;
+  for (const RegKeyEntry* k = &key;; k = &m_keys[k->parent]) {
+    names.push_back(&k->name);
+    length += k->name.size() + 1;
+    if (k->parent == RegKeyEntry::NO_PARENT) break;
   }
-  return *entry;
+  std::string path;
+  path.reserve(length);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (!path.empty()) path += '\\';
+    path += **it;
+  }
+  return path;
+}
+
+bool RegHiveData::DeleteTree(std::string_view path) {
+  const RegKeyEntry* root = FindKey(path);
+  if (!root) return false;
+  const size_t first = size_t(root - m_keys.data());
+  // Parents come before their children, so one pass finds everything below.
+  std::vector<size_t> moved(m_keys.size());
+  std::vector<bool> gone(m_keys.size(), false);
+  std::vector<RegKeyEntry> kept;
+  kept.reserve(m_keys.size());
+  for (size_t i = 0; i < m_keys.size(); ++i) {
+    gone[i] = i == first || (i > first && m_keys[i].parent != RegKeyEntry::NO_PARENT && gone[m_keys[i].parent]);
+    if (gone[i]) continue;
+    moved[i] = kept.size();
+    kept.push_back(std::move(m_keys[i]));
+    if (kept.back().parent != RegKeyEntry::NO_PARENT) kept.back().parent = moved[kept.back().parent];
+  }
+  m_keys = std::move(kept);
+  m_index.clear();
+  for (size_t i = 0; i < m_keys.size(); ++i) m_index.emplace(IndexKey(m_keys[i].parent, m_keys[i].name), i);
+  return true;
 }
 
 bool ParseHiveText(std::string_view text, RegHiveData* out, std::string* error) {
-  out->keys.clear();
+  out->Clear();
   bool sawMagic = false;
   RegKeyEntry* current = nullptr;
   size_t lineNo = 0;
@@ -327,8 +536,13 @@ std::string FormatHiveText(const RegHiveData& hive, RegHive which) {
   out += "\n# Format: docs/registry.md. Change it with talvenor-reg while no program runs.\n";
   out += kMagic;
   out += "\n";
-  for (const auto& key : hive.keys) {
-    out += "\n[" + Escape(key.path, true) + "]\n";
+  // Each key once, with its parents implied: a key without values whose child comes
+  // right after it is made again, in its place, by that child's line.
+  const std::vector<RegKeyEntry>& keys = hive.Keys();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const RegKeyEntry& key = keys[i];
+    if (key.values.empty() && i + 1 < keys.size() && keys[i + 1].parent == i) continue;
+    out += "\n[" + Escape(hive.PathOf(key), true) + "]\n";
     for (const auto& v : key.values) out += FormatValueLine(v) + "\n";
   }
   return out;
@@ -345,18 +559,7 @@ const char* RegHiveName(RegHive hive) {
   return hive == RegHive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
 }
 
-std::string RegHiveFile(RegHive hive) {
-  std::string file = std::string("/") + RegHiveName(hive) + ".reg";
-  if (const char* dir = std::getenv("TALVENOR_REGISTRY_DIR"); dir && *dir) return dir + file;
-  if (hive == RegHive::LocalMachine) {
-    const char* dir = std::getenv("TALVENOR_MACHINE_REGISTRY_DIR");
-    return std::string(dir && *dir ? dir : "/etc/talvenor") + file;
-  }
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    return std::string(xdg) + "/talvenor" + file;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config/talvenor" + file;
-}
+std::string RegHiveFile(RegHive hive) { return PlaceOf(hive).file; }
 
 long RegKey::Open(RegHive hive, std::string_view path) {
   m_open = false;
@@ -367,7 +570,7 @@ long RegKey::Open(RegHive hive, std::string_view path) {
   const RegKeyEntry* key = data.FindKey(norm);
   if (!key) return REG_ERROR_FILE_NOT_FOUND;
   m_hive = hive;
-  m_path = key->path;
+  m_path = data.PathOf(*key);
   m_open = true;
   return REG_ERROR_SUCCESS;
 }
@@ -378,7 +581,7 @@ long RegKey::Create(RegHive hive, std::string_view path) {
   if (norm.empty()) return REG_ERROR_INVALID_PARAMETER;
   std::string stored;
   long rc = ModifyHive(hive, [&](RegHiveData& data) {
-    stored = data.CreateKey(norm).path;
+    stored = data.PathOf(data.CreateKey(norm));
     return REG_ERROR_SUCCESS;
   });
   if (rc != REG_ERROR_SUCCESS) return rc;
@@ -480,12 +683,12 @@ long RegKey::EnumSubKeys(std::vector<std::string>* names) const {
   if (!m_open) return REG_ERROR_INVALID_HANDLE;
   RegHiveData hive;
   LoadHive(m_hive, &hive);
-  if (!hive.FindKey(m_path)) return REG_ERROR_KEY_DELETED;
+  const RegKeyEntry* key = hive.FindKey(m_path);
+  if (!key) return REG_ERROR_KEY_DELETED;
+  const size_t at = size_t(key - hive.Keys().data());
   names->clear();
-  for (const auto& k : hive.keys) {
-    if (IsUnder(k.path, m_path) && k.path.find('\\', m_path.size() + 1) == std::string::npos)
-      names->push_back(k.path.substr(m_path.size() + 1));
-  }
+  for (const auto& k : hive.Keys())
+    if (k.parent == at) names->push_back(k.name);
   return REG_ERROR_SUCCESS;
 }
 
@@ -508,11 +711,7 @@ long RegDeleteTree(RegHive hive, std::string_view path) {
     if (!data.FindKey(norm)) return REG_ERROR_FILE_NOT_FOUND;
   }
   return ModifyHive(hive, [&](RegHiveData& data) {
-    if (!data.FindKey(norm)) return REG_ERROR_FILE_NOT_FOUND;
-    std::erase_if(data.keys, [&](const RegKeyEntry& k) {
-      return NamesEqual(k.path, norm) || IsUnder(k.path, norm);
-    });
-    return REG_ERROR_SUCCESS;
+    return data.DeleteTree(norm) ? REG_ERROR_SUCCESS : REG_ERROR_FILE_NOT_FOUND;
   });
 }
 

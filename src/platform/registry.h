@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tv {
@@ -79,17 +80,33 @@ long RegDeleteTree(RegHive hive, std::string_view path);
 std::string RegHiveFile(RegHive hive);
 const char* RegHiveName(RegHive hive);
 
-// The parsed content of one hive file (exposed for the tool, tests and fuzzing).
+// The parsed content of one hive file (exposed for the tool, tests and fuzzing): a tree
+// of keys kept in a list in which every parent comes before its children. Keys are
+// found by path through an index, so neither depth nor count makes a look-up slow.
 struct RegKeyEntry {
-  std::string path;  // components joined by single backslashes, as first created
+  static constexpr size_t NO_PARENT = size_t(-1);
+  std::string name;              // the last component, as first created
+  size_t parent = NO_PARENT;     // position of the parent in RegHiveData::Keys()
   std::vector<RegValueData> values;
 };
-struct RegHiveData {
-  std::vector<RegKeyEntry> keys;
-
+class RegHiveData {
+ public:
+  const std::vector<RegKeyEntry>& Keys() const { return m_keys; }
   RegKeyEntry* FindKey(std::string_view path);
   const RegKeyEntry* FindKey(std::string_view path) const;
   RegKeyEntry& CreateKey(std::string_view path);  // with every missing parent
+  // Components joined by single backslashes, each spelled as first created.
+  std::string PathOf(const RegKeyEntry& key) const;
+  // Removes the key with everything below it; false when there is no such key.
+  bool DeleteTree(std::string_view path);
+  void Clear();
+
+ private:
+  size_t Child(size_t parent, std::string_view name) const;
+  static std::string IndexKey(size_t parent, std::string_view name);
+
+  std::vector<RegKeyEntry> m_keys;
+  std::unordered_map<std::string, size_t> m_index;  // parent and folded name -> position
 };
 
 bool ParseHiveText(std::string_view text, RegHiveData* out, std::string* error);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/file_util.h"
 #include "platform/registry.h"
@@ -172,6 +177,139 @@ TEST_F(Registry, ForeignOrBrokenTextIsNotAHive) {
   tv::RegHiveData data;
   EXPECT_TRUE(tv::ParseHiveText("", &data, nullptr));
   EXPECT_TRUE(tv::ParseHiveText("# only a comment\n", &data, nullptr));
+}
+
+// A key hundreds of levels deep is one line of the file, and comes back whole.
+TEST_F(Registry, DeepKeysAreWrittenOnceAndReadBack) {
+  constexpr int kDepth = 1000;
+  std::string path;
+  for (int level = 0; level < kDepth; ++level) path += (level ? "\\" : "") + std::string("k");
+  const std::string text = "TALVENOR-REGISTRY 1\n[" + path + "]\n\"leaf\" = dword 7\n[Other]\n";
+  tv::RegHiveData parsed;
+  ASSERT_TRUE(tv::ParseHiveText(text, &parsed, nullptr));
+  EXPECT_EQ(parsed.Keys().size(), size_t(kDepth + 1));
+  const std::string written = tv::FormatHiveText(parsed, RegHive::CurrentUser);
+  // Linear in the key's length: no parent is written out on a line of its own.
+  EXPECT_LT(written.size(), 2 * text.size() + 200);
+  tv::RegHiveData again;
+  ASSERT_TRUE(tv::ParseHiveText(written, &again, nullptr));
+  ASSERT_EQ(again.Keys().size(), parsed.Keys().size());
+  const tv::RegKeyEntry* leaf = again.FindKey(path);
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_EQ(leaf->values.size(), 1u);
+  EXPECT_EQ(leaf->values[0].name, "leaf");
+  EXPECT_EQ(again.PathOf(*leaf), path);
+  EXPECT_NE(again.FindKey(path.substr(0, 999)), nullptr) << "a parent in the middle";
+  EXPECT_EQ(tv::FormatHiveText(again, RegHive::CurrentUser), written);
+}
+
+// Keys keep their place and their first spelling through the writer, parents implied or not.
+TEST_F(Registry, KeysComeBackInTheirOrder) {
+  const std::string text =
+      "TALVENOR-REGISTRY 1\n[A]\n[X]\n[a\\B\\C]\n\"v\" = dword 1\n[A\\D]\n[X\\Y]\n";
+  tv::RegHiveData parsed;
+  ASSERT_TRUE(tv::ParseHiveText(text, &parsed, nullptr));
+  auto paths = [](const tv::RegHiveData& d) {
+    std::vector<std::string> out;
+    for (const auto& k : d.Keys()) out.push_back(d.PathOf(k));
+    return out;
+  };
+  const std::vector<std::string> want = {"A", "X", "A\\B", "A\\B\\C", "A\\D", "X\\Y"};
+  EXPECT_EQ(paths(parsed), want);
+  const std::string written = tv::FormatHiveText(parsed, RegHive::CurrentUser);
+  EXPECT_EQ(written.find("[A\\B]"), std::string::npos) << written;
+  tv::RegHiveData again;
+  ASSERT_TRUE(tv::ParseHiveText(written, &again, nullptr));
+  EXPECT_EQ(paths(again), want) << written;
+}
+
+// A file that is there but cannot be read this time is neither set aside nor written
+// over: here a process that has used up its descriptors.
+TEST_F(Registry, AFailedReadLeavesTheHiveAlone) {
+  RegKey key;
+  ASSERT_EQ(key.Create(RegHive::CurrentUser, kKey), tv::REG_ERROR_SUCCESS);
+  ASSERT_EQ(key.SetString("Program Path", "/opt/talvenor"), tv::REG_ERROR_SUCCESS);
+  const std::string before = HiveText();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+    RegKey k;
+    const long opened = k.Open(RegHive::CurrentUser, kKey);
+    k.Create(RegHive::CurrentUser, "Software\\Other");
+    RegKey direct;
+    direct.Create(RegHive::CurrentUser, kKey);
+    const long set = direct.SetString("Skin Name", "blue");
+    for (int fd : held) ::close(fd);
+    ::_exit(opened != tv::REG_ERROR_SUCCESS && set != tv::REG_ERROR_SUCCESS ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could read or write";
+  EXPECT_EQ(HiveText(), before);
+  for (auto& e : std::filesystem::directory_iterator(m_dir.Path()))
+    EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
+}
+
+// The lock is opened where it is, never through a link planted in its place.
+TEST_F(Registry, ALinkInPlaceOfTheLockIsNotFollowed) {
+  const std::string victim = m_dir / "victim";
+  ASSERT_EQ(::symlink(victim.c_str(), (tv::RegHiveFile(RegHive::CurrentUser) + ".lock").c_str()), 0);
+  RegKey key;
+  EXPECT_NE(key.Create(RegHive::CurrentUser, kKey), tv::REG_ERROR_SUCCESS);
+  EXPECT_FALSE(std::filesystem::exists(victim));
+}
+
+// The user's hive lives in a folder of the user's own that nobody else may enter.
+class RegistryPlace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"TALVENOR_REGISTRY_DIR", "XDG_CONFIG_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+      ::unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : m_saved)
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+  TempDir m_dir;
+};
+
+TEST_F(RegistryPlace, WithoutHomeTheHiveIsNeverInTmp) {
+  const std::string file = tv::RegHiveFile(RegHive::CurrentUser);
+  EXPECT_NE(file.rfind("/tmp/", 0), 0u) << file;
+  EXPECT_EQ(file.find("/tmp/.config"), std::string::npos) << file;
+}
+
+TEST_F(RegistryPlace, OurFolderIsClosedAndAnotherUsersIsNotUsed) {
+  ::setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1);
+  const std::string folder = m_dir / "talvenor";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  RegKey key;
+  ASSERT_EQ(key.Create(RegHive::CurrentUser, kKey), tv::REG_ERROR_SUCCESS);
+  struct stat st{};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  const std::string file = tv::RegHiveFile(RegHive::CurrentUser);
+  const std::string planted = "TALVENOR-REGISTRY 1\n[Software\\Vantrel\\Talvenor_Ani]\n"
+                              "\"Program Path\" = string \"/home/someone-else\"\n";
+  { std::ofstream(file, std::ios::trunc) << planted; }
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(key.Open(RegHive::CurrentUser, kKey), tv::REG_ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(key.Create(RegHive::CurrentUser, kKey), tv::REG_ERROR_SUCCESS);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("not this user's own"), std::string::npos) << err;
+  std::string kept;
+  ASSERT_TRUE(tv::ReadFileBytes(file, kept));
+  EXPECT_EQ(kept, planted);
 }
 
 // Several processes add values at once; the lock must not let one lose another's write.
