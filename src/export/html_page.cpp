@@ -8,8 +8,14 @@
 namespace tv {
 namespace {
 
-// "굴림" in code page 949.
-constexpr std::string_view GULIM = "\xB1\xBC\xB8\xB2";
+// "굴림" in code page 949, then Korean fonts a Linux desktop has (fonts-nanum), so the
+// page never falls back to a font without Hangul.
+constexpr std::string_view PAGE_FONTS = "\xB1\xBC\xB8\xB2, Gulim, NanumGothic";
+
+// The page's code page said in the page, so a browser in any locale reads the Korean
+// text; "euc-kr" is the name browsers decode as code page 949.
+constexpr std::string_view PAGE_HEAD =
+    "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\"></head>";
 
 // Each line break of the page is CR LF.
 constexpr std::string_view NL = "\r\n";
@@ -32,8 +38,10 @@ std::string EscapePageText(std::string_view text) {
 
 std::string BuildCaptionPage(const CCaptionData& captions, const CaptionPageChoice& choice) {
   std::string page;
-  page += "<html><body style=\"font-family: ";
-  page += GULIM;
+  page += "<html>";
+  page += PAGE_HEAD;
+  page += "<body style=\"font-family: ";
+  page += PAGE_FONTS;
   page += "; font-size: 9pt\">";
   page += NL;
   page += "<p>Movie Title : <b><u>";
@@ -48,7 +56,7 @@ std::string BuildCaptionPage(const CCaptionData& captions, const CaptionPageChoi
        ++i) {
     const int32_t index = int32_t(i);
     page += "<table style=\"font-family: ";
-    page += GULIM;
+    page += PAGE_FONTS;
     page += "; font-size: 9pt; border-top-width:1px; border-top-color:gray; border-top-style:dotted;\" "
             "border=\"0\" width=\"100%\">";
     page += NL;

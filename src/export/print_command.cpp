@@ -1,8 +1,11 @@
 #include "export/print_command.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QStandardPaths>
 
+#include "base/encoding.h"
 #include "captions/caption_data.h"
 #include "dialogs/dialog_result.h"
 #include "export/html_page.h"
@@ -15,10 +18,30 @@ namespace tv {
 namespace {
 
 const char* const WRITE_FAILED_TEXT = "작업에 실패하였습니다.";
+const char* const SAVED_TEXT = "저장되었습니다";
 
-// The save-as dialog: *.htm files, no default name, no question before replacing a file.
-bool ChooseSaveFile(QWidget* parent, std::string* path) {
+// The name the save dialog offers: the film's title, made a file name (no folder
+// separators), with the page's extension.
+QString OfferedName(const std::string& title) {
+  QString name = QString::fromStdString(Cp949ToUtf8(title)).trimmed();
+  name.replace(QLatin1Char('/'), QLatin1Char('_'));
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("cap");
+  return name + QStringLiteral(".htm");
+}
+
+// The learner's documents folder, else the home folder.
+QString StartFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
+// The save-as dialog: *.htm files, no question before replacing a file; it opens in the
+// learner's documents with the film's title as the name.
+bool ChooseSaveFile(QWidget* parent, const std::string& title, std::string* path) {
   QFileDialog dialog(parent);
+  dialog.setDirectory(StartFolder());
+  dialog.selectFile(OfferedName(title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QStringLiteral("HTML Files (*.htm)"));
@@ -49,7 +72,7 @@ void RunPrintCommand(QWidget* parent, const CCaptionData& captions, const std::s
   std::string path;
   if (save) {
     std::string chosen;
-    if (!ChooseSaveFile(parent, &chosen)) return;
+    if (!ChooseSaveFile(parent, captions.GetTitle(), &chosen)) return;
     path = PageFileName(chosen);
   } else {
     path = ResolvePath(installFolder + "\\cap.htm");
@@ -60,7 +83,10 @@ void RunPrintCommand(QWidget* parent, const CCaptionData& captions, const std::s
     ShowMessageBox(parent, QString::fromUtf8(WRITE_FAILED_TEXT));
     return;
   }
-  if (!save) CPrintJob().Start(path);
+  if (save)
+    ShowMessageBox(parent, QString::fromUtf8(SAVED_TEXT));
+  else
+    CPrintJob().Start(path);
 }
 
 }  // namespace tv

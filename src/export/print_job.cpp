@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "export/print_page_setup.h"
@@ -53,6 +56,20 @@ int RunHelper(const std::string& helper, const std::string& page) {
   }
 }
 
+// What a running job blanked, so that the end of the program can put it back when the
+// job is still printing: the worker is not waited for beyond a limit.
+struct BlankedSetup {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool blanked = false;
+  PageSetup saved;
+};
+
+BlankedSetup& Blanked() {
+  static BlankedSetup state;
+  return state;
+}
+
 }  // namespace
 
 std::atomic<bool> CPrintJob::m_bBusy{false};
@@ -77,25 +94,59 @@ void CPrintJob::Start(const std::string& path) {
                    MsgIcon::Information);
     return;
   }
+  static const bool finishAtExit = [] {
+    Blanked();  // made before the handler, so it outlives it
+    return std::atexit([] { CPrintJob::FinishAtExit(); }) == 0;
+  }();
+  (void)finishAtExit;
   m_bBusy.store(true);
   m_strPath = path;
-  // Nothing waits for the worker: it ends on its own.
+  // The worker ends on its own; only the end of the program waits for it, briefly.
   std::thread(&CPrintJob::Worker, m_strPath).detach();
 }
 
+void CPrintJob::FinishAtExit(int limitMs) {
+  BlankedSetup& state = Blanked();
+  std::unique_lock<std::mutex> hold(state.lock);
+  state.finished.wait_for(hold, std::chrono::milliseconds(limitMs), [] { return !m_bBusy.load(); });
+  if (!state.blanked) return;
+  std::string failure;
+  if (!WritePageSetup(state.saved, &failure))
+    std::fprintf(stderr, "talvenor: the page header and footer could not be put back: %s\n", failure.c_str());
+  state.blanked = false;
+}
+
 void CPrintJob::Worker(std::string path) {
+  BlankedSetup& state = Blanked();
   const PageSetup saved = ReadPageSetup();
   std::string failure;
   PageSetup blank;
   blank.header = " ";
   blank.footer = " ";
-  if (!WritePageSetup(blank, &failure)) {
-    ReportFromWorker(failure);
+  auto finish = [&state] {
+    std::lock_guard<std::mutex> hold(state.lock);
     m_bBusy.store(false);
-    return;
+    state.finished.notify_all();
+  };
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (!WritePageSetup(blank, &failure)) {
+      ReportFromWorker(failure);
+      m_bBusy.store(false);
+      state.finished.notify_all();
+      return;
+    }
+    state.blanked = true;
+    state.saved = saved;
   }
   const int result = RunHelper(HelperPath(), path);
-  const bool restored = WritePageSetup(saved, &failure);
+  bool restored = true;
+  {
+    // The end of the program may have put them back already.
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (state.blanked) restored = WritePageSetup(saved, &failure);
+    state.blanked = false;
+  }
   // A helper that could not be started at all is not reported, as with a system that
   // has no print action for the page; the helper's own failures are.
   if (result == PRINT_HELPER_NO_PRINTER)
@@ -103,7 +154,7 @@ void CPrintJob::Worker(std::string path) {
   else if (result != PRINT_HELPER_OK && result != LAUNCH_FAILED)
     ReportFromWorker(PRINT_FAILED_TEXT);
   if (!restored) ReportFromWorker(failure);
-  m_bBusy.store(false);
+  finish();
 }
 
 }  // namespace tv

@@ -24,6 +24,12 @@ class CPrintJob {
 
   static bool IsBusy() { return m_bBusy.load(); }
 
+  // At the program's end: waits up to limitMs for a running job, then puts back the
+  // header and footer it blanked if it has not done so yet; the helper prints on from
+  // the values it read at its start. Runs by itself at exit once a job has started.
+  static void FinishAtExit(int limitMs = EXIT_WAIT_MS);
+  static constexpr int EXIT_WAIT_MS = 3000;
+
   // The helper program: TALVENOR_PRINT_HELPER when set, else "bin/talvenor-print-html"
   // beside the running program, else the program's own folder.
   static std::string HelperPath();

@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -130,6 +131,21 @@ void Log(const MsgBoxRequest& r, MsgAnswer answer) {
   out << line.dump() << "\n";
 }
 
+// While a modal window runs, Qt takes input only for that window and its children: a
+// box that should block nothing still needs an owner there to be answerable. The owner
+// is the lasting modal window under any passing box (one on the stack would take ours
+// with it when it closes), else none.
+QWidget* ModelessOwner() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return nullptr;
+  QWidget* root = modal->window();
+  while (root->parentWidget()) root = root->parentWidget()->window();
+  if (!qobject_cast<QMessageBox*>(root)) return root;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isModal() && !qobject_cast<QMessageBox*>(w)) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* ButtonsName(MsgButtons b) {
@@ -184,7 +200,7 @@ void ShowMessageBoxModeless(const QString& text, const QString& caption, MsgIcon
     return;
   }
   MsgBoxRequest request{caption, text, MsgButtons::Ok, icon};
-  auto* box = new QMessageBox;
+  auto* box = new QMessageBox(ModelessOwner());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   SetUpBox(*box, request);

@@ -23,12 +23,15 @@ std::string Cp949(const char* utf8) {
   return out;
 }
 
-// "굴림" as the page carries it.
-const std::string GULIM = "\xB1\xBC\xB8\xB2";
+// "굴림" as the page carries it, then the Korean font of a Linux desktop.
+const std::string FONTS = "\xB1\xBC\xB8\xB2, Gulim, NanumGothic";
 
-const std::string HEAD = "<html><body style=\"font-family: " + GULIM + "; font-size: 9pt\">\r\n";
+// The code page is declared, so a browser in any locale reads the Korean text.
+const std::string HEAD =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\"></head>"
+    "<body style=\"font-family: " + FONTS + "; font-size: 9pt\">\r\n";
 const std::string TABLE_START =
-    "<table style=\"font-family: " + GULIM +
+    "<table style=\"font-family: " + FONTS +
     "; font-size: 9pt; border-top-width:1px; border-top-color:gray; border-top-style:dotted;\" "
     "border=\"0\" width=\"100%\">\r\n<tr><td width=\"150\" valign=\"top\">\r\n<p><b><font color=\"gray\">";
 const std::string TAIL = "</body></html>";

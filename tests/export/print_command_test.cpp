@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/dialog_result.h"
@@ -37,6 +39,7 @@ namespace {
 const QString WRITE_FAILED = QString::fromUtf8("작업에 실패하였습니다.");
 const QString BUSY = QString::fromUtf8("현재 프린트 작업이 종료 될때까지 기다려 주십시요.");
 const QString PRINT_FAILED_KEY = QString::fromUtf8("프린트 실패.");
+const QString SAVED = QString::fromUtf8("저장되었습니다");
 
 // Keeps the user's hive as it was while printing and its arguments, then waits for
 // the file "release" (or exits at once when "no-wait" exists) with the code in "exit".
@@ -170,13 +173,39 @@ TEST_F(PrintCommand, SavingNamesTheFileAndReplacesWithoutAsking) {
                         SaveAs(m_saveDir / c.chosen)});
     EXPECT_EQ(tv_test::ReadAll(target), BuildCaptionPage(m_film, {2, 4, true, true})) << c.chosen;
   }
-  EXPECT_TRUE(m_boxes.empty());
+  // Each save is confirmed to the learner.
+  EXPECT_EQ(Texts(), std::vector<QString>(std::size(cases), SAVED));
   EXPECT_FALSE(std::filesystem::exists(m_install / "cap.htm"));
   EXPECT_FALSE(std::filesystem::exists(m_helperDir / "args")) << "saving prints nothing";
   // Only the pages themselves are in the folder: no temporary file is left.
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(m_saveDir.Path())) files += e.is_regular_file();
   EXPECT_EQ(files, 5);
+}
+
+// The save dialog opens in the learner's documents folder with the film's title as the
+// name; taking it as offered saves there.
+TEST_F(PrintCommand, SaveDialogOffersTheTitleInTheDocumentsFolder) {
+  TempDir home;
+  const char* oldHome = getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.Path().c_str(), 1);
+  const std::string documents = home / "Documents";
+  std::filesystem::create_directories(documents);
+  const CCaptionData film = tv_test::MakeFilm(3, tv_test::Cp949("토끼와 거북/2부"));
+  QString folder, offered;
+  RunCommand(film, {[](CPrintOptionDlg& d) { Click(d, CPrintOptionDlg::HIT_SAVE); },
+                    [&](QFileDialog& f) {
+                      folder = f.directory().absolutePath();
+                      offered = f.selectedFiles().value(0);
+                      QMetaObject::invokeMethod(&f, "accept");
+                    }});
+  setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(folder.toStdString(), documents);
+  EXPECT_EQ(offered.toStdString(), documents + "/토끼와 거북_2부.htm");
+  const std::string saved = documents + "/토끼와 거북_2부.htm";
+  EXPECT_EQ(tv_test::ReadAll(saved), BuildCaptionPage(film, {1, 3, true, true}));
+  EXPECT_EQ(Texts(), std::vector<QString>{SAVED});
 }
 
 TEST_F(PrintCommand, CancelOrAFolderThatCannotBeWritten) {
@@ -301,6 +330,45 @@ TEST_F(PrintCommand, HelperOutcomesAndARefusedRestore) {
   EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("RegSetValueEx() failed for header.")});
   EXPECT_EQ(PageSetupValue("header"), " ") << "left blank";
   std::filesystem::remove(lock);
+}
+
+// Quitting while a page prints: the end of the program waits a little, then puts the
+// learner's header and footer back although the helper still runs.
+TEST_F(PrintCommand, TheEndOfTheProgramPutsBackWhatAPrintStillRunningBlanked) {
+  MakePageSetupKey(RegHive::CurrentUser, {{"header", "mine &p"}, {"footer", "foot"}});
+  RunCommand(m_film, {[](CPrintOptionDlg& d) { Click(d, CPrintOptionDlg::HIT_PRINT); }, {}});
+  ASSERT_TRUE(WaitForHelper());
+  EXPECT_EQ(PageSetupValue("header"), " ");
+  QElapsedTimer clock;
+  clock.start();
+  CPrintJob::FinishAtExit(300);
+  EXPECT_GE(clock.elapsed(), 290) << "waited for the job first";
+  EXPECT_TRUE(CPrintJob::IsBusy()) << "the helper still prints";
+  EXPECT_EQ(PageSetupValue("header"), "mine &p");
+  EXPECT_EQ(PageSetupValue("footer"), "foot");
+
+  // The job ending later changes nothing more and says nothing.
+  MakePageSetupKey(RegHive::CurrentUser, {{"header", "changed since"}});
+  Release();
+  ASSERT_TRUE(WaitForJob());
+  tv_test::Spin(50);
+  EXPECT_EQ(PageSetupValue("header"), "changed since");
+  EXPECT_TRUE(m_boxes.empty());
+
+  // A job that ends within the limit is waited for, and restores by itself.
+  MakePageSetupKey(RegHive::CurrentUser, {{"header", "h2"}, {"footer", "f2"}});
+  std::filesystem::remove(m_helperDir / "args");
+  RunCommand(m_film, {[](CPrintOptionDlg& d) { Click(d, CPrintOptionDlg::HIT_PRINT); }, {}});
+  ASSERT_TRUE(WaitForHelper());
+  std::thread later([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Release();
+  });
+  CPrintJob::FinishAtExit(5000);
+  later.join();
+  EXPECT_FALSE(CPrintJob::IsBusy());
+  EXPECT_EQ(PageSetupValue("header"), "h2");
+  EXPECT_EQ(PageSetupValue("footer"), "f2");
 }
 
 // Shown for real, the worker's box has no owner and is not modal: another window stays

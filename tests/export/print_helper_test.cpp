@@ -316,7 +316,8 @@ TEST_F(PrintHelper, PrintsThroughACupsDaemon) {
 }
 
 // The saved page as a browser renders it: markup characters of the captions shown as
-// characters, the Korean text readable from the undeclared code page 949.
+// characters, the Korean text readable in a browser set to English (the page declares
+// its code page).
 TEST_F(PrintHelper, SavedPageInABrowser) {
   for (const char* p : {"/usr/bin/chromium", "/usr/bin/pdftotext"})
     if (!HaveProgram(p)) GTEST_SKIP() << p << " is not installed (packages chromium, poppler-utils)";
@@ -324,7 +325,7 @@ TEST_F(PrintHelper, SavedPageInABrowser) {
   const std::string pdf = m_dir / "browser.pdf";
   TempDir profile;
   ASSERT_EQ(RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-                        "--user-data-dir=" + profile.Path(), "--print-to-pdf=" + pdf,
+                        "--lang=en-US", "--user-data-dir=" + profile.Path(), "--print-to-pdf=" + pdf,
                         QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString()},
                        120000),
             0);
