@@ -2,8 +2,8 @@
 # run-demo.sh [--two-part]: builds the player, installs it into build/demo/install,
 # makes the demo learning disc in build/demo/disc (with --two-part: the disc whose film
 # has two parts, in build/demo/disc2), points a private registry store at the
-# installation and maps that disc as drive E:, then starts the player. Nothing outside
-# build/demo is touched.
+# installation and maps that disc as drive E:, then starts the player. The learners'
+# folder (install/user) survives the reinstall. Nothing outside build/demo is touched.
 set -euo pipefail
 disc_name=disc
 disc_flags=()
@@ -19,8 +19,17 @@ disc=$demo/$disc_name
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
+# A fresh installation each time, but the learners' folder (user list and scores) is
+# kept from one run to the next.
+kept=$demo/user.kept
+rm -rf "$kept"
+if [ -d "$demo/install/user" ]; then mv "$demo/install/user" "$kept"; fi
 rm -rf "$demo/install"
 cmake --install build --prefix "$demo/install" > /dev/null
+if [ -d "$kept" ]; then
+  rm -rf "$demo/install/user"
+  mv "$kept" "$demo/install/user"
+fi
 bash tools/demo/make-demo-disc.sh "$root/build" "$disc" "${disc_flags[@]}"
 
 export TALVENOR_REGISTRY_DIR=$demo/registry

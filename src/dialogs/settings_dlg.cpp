@@ -14,6 +14,7 @@ namespace {
 const char* const SKIN_ERROR_TEXT = "스킨 이미지 오류입니다.\r\n\r\nTalvenor를 다시 설치하십시요.";
 const char* const MIC_FAILED_TEXT = "마이크 선정 실패";
 const char* const MIC_DONE_TEXT = "마이크 최적화 성공";
+const char* const NO_SOUND_CARD_TEXT = "사운드 카드를 찾을 수 없습니다.";
 
 }  // namespace
 
@@ -61,6 +62,8 @@ int CSettingsDlg::DoModal() {
 void CSettingsDlg::OnInitDialog() {
   m_pMixer->FindMicrophoneLine();
   m_strDeviceName = m_pMixer->GetDeviceName();
+  // An empty field tells the learner nothing: say that there is no sound card.
+  if (m_strDeviceName.empty()) m_strDeviceName = NO_SOUND_CARD_TEXT;
   if (m_nStudyLevel >= 0 && m_nStudyLevel <= 2) ChooseLevel(m_nStudyLevel);
   ShowValues();
 }

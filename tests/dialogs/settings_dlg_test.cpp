@@ -207,7 +207,7 @@ TEST_F(SettingsDialog, MicrophoneOptimisation) {
     if (c.selector) m_mixers.Model().FindControl(SELECTOR)->values = {1, 0};
     int result = Run([&](CSettingsDlg& d) {
       if (c.devices == 0) {
-        EXPECT_EQ(d.DeviceNameLabel()->text(), "") << c.name;
+        EXPECT_EQ(d.DeviceNameLabel()->text(), QString::fromUtf8("사운드 카드를 찾을 수 없습니다.")) << c.name;
       }
       ClickArea(d, CSettingsDlg::HIT_OPTIMISE);
       EXPECT_TRUE(d.isVisible()) << c.name << ": the dialog stays open";

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/korean_ui.h"
 #include "platform/msgbox.h"
 #include "platform/timers.h"
 #include "platform/winmsg.h"
@@ -59,6 +61,35 @@ TEST(MessageBox, HandlerAnswersAndEveryBoxIsLoggedWithItsExactText) {
   EXPECT_EQ(lines[1]["caption"], "Talvenor_Ani");
   EXPECT_EQ(lines[1]["buttons"], "YESNO");
   EXPECT_EQ(lines[1]["answer"], "Yes");
+}
+
+// The program's Yes/No box, shown for real, has Qt's Korean button texts; the learner's
+// answer is the button pressed.
+TEST(MessageBox, StandardButtonsSpeakKorean) {
+  App();
+  ASSERT_TRUE(tv::LoadQtKoreanTranslations(App())) << "package qt6-translations-l10n";
+  ::unsetenv("TALVENOR_MSGBOX_ANSWERS");
+  QStringList texts;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !texts.isEmpty()) return;
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No})
+      texts << (box->button(b) ? box->button(b)->text() : QStringLiteral("<none>"));
+    box->button(QMessageBox::No)->click();
+  });
+  poll.start();
+  EXPECT_EQ(tv::ShowMessageBox(nullptr, QStringLiteral("종료하시겠습니까?"), tv::kTalvenorCaption,
+                               tv::MsgButtons::YesNo),
+            tv::MsgAnswer::No);
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("예"))) << texts[0].toStdString();
+  EXPECT_TRUE(texts[1].startsWith(QStringLiteral("아니요"))) << texts[1].toStdString();
+  QMessageBox ok;
+  ok.setStandardButtons(QMessageBox::Ok);
+  EXPECT_TRUE(ok.button(QMessageBox::Ok)->text().startsWith(QStringLiteral("확인")))
+      << ok.button(QMessageBox::Ok)->text().toStdString();
 }
 
 TEST(PostedMessages, ArriveInOrderOnTheReceiversThread) {
