@@ -8,9 +8,10 @@
 namespace tv {
 namespace {
 
-// "굴림" in code page 949, then Korean fonts a Linux desktop has (fonts-nanum), so the
-// page never falls back to a font without Hangul.
-constexpr std::string_view PAGE_FONTS = "\xB1\xBC\xB8\xB2, Gulim, NanumGothic";
+// "굴림" in code page 949, then what a Linux desktop has: Liberation Sans (Arial's
+// metrics) for the Latin text and NanumGothic for the Hangul, so the page never falls
+// back to a font without Hangul.
+constexpr std::string_view PAGE_FONTS = "\xB1\xBC\xB8\xB2, Gulim, Liberation Sans, NanumGothic";
 
 // The page's code page said in the page, so a browser in any locale reads the Korean
 // text; "euc-kr" is the name browsers decode as code page 949.

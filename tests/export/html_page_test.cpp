@@ -24,7 +24,7 @@ std::string Cp949(const char* utf8) {
 }
 
 // "굴림" as the page carries it, then the Korean font of a Linux desktop.
-const std::string FONTS = "\xB1\xBC\xB8\xB2, Gulim, NanumGothic";
+const std::string FONTS = "\xB1\xBC\xB8\xB2, Gulim, Liberation Sans, NanumGothic";
 
 // The code page is declared, so a browser in any locale reads the Korean text.
 const std::string HEAD =
