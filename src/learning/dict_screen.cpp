@@ -9,14 +9,12 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "app/app_paths.h"
 #include "base/qt_text.h"
 #include "board/feedback_sound.h"
 #include "captions/caption_data.h"
 #include "learning/study_choice.h"
 #include "learning/study_list.h"
-#include "mainwnd/main_context.h"
-#include "platform/drives.h"
+#include "learning/screen_host.h"
 #include "playback/media_player.h"
 #include "playback/playback_controller.h"
 #include "skin/screen_table.h"
@@ -60,7 +58,7 @@ void HideSelection(QTextEdit* view) {
 
 }  // namespace
 
-CDictationScreen::CDictationScreen(CMainContext& ctx)
+CDictationScreen::CDictationScreen(CScreenHost& ctx)
     : CLearningScreen(ctx, SCREEN_DICT, {1034, 1070, 1071, 1072, 1100}) {}
 
 CStudyList& CDictationScreen::List() const { return m_ctx.DictList(); }
@@ -291,7 +289,7 @@ void CDictationScreen::ScoreSentence() {
   SetText(SCORE_TEXT, QString::number(p));
   SetText(AVERAGE_TEXT, QString::number(average));
   // Heard to its end; a sound that cannot be played does not stop the exercise.
-  PlaySoundToEnd(ResolvePath(theAppPaths.GetSoundPath(p == 100 ? SOUND_TRUE : SOUND_FALSE)));
+  PlaySoundToEnd(m_ctx.SoundPath(p == 100 ? FeedbackSound::Right : FeedbackSound::Wrong));
 }
 
 }  // namespace tv

@@ -32,7 +32,7 @@ class CDictationScreen : public CLearningScreen {
   static constexpr int BLANKED_VIEW = 1037;
   static constexpr int MARKED_VIEW = 1039;
 
-  explicit CDictationScreen(CMainContext& ctx);
+  explicit CDictationScreen(CScreenHost& ctx);
   bool OnCommand(int id) override;
   bool Step(int event, int arg) override;
   void OnEnter(int oldScreen) override;

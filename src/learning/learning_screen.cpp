@@ -4,7 +4,7 @@
 
 #include "base/qt_text.h"
 #include "learning/study_list.h"
-#include "mainwnd/main_context.h"
+#include "learning/screen_host.h"
 #include "playback/playback_controller.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"

@@ -9,7 +9,7 @@
 
 namespace tv {
 
-class CMainContext;
+class CScreenHost;
 
 class CLearningScreen {
  public:
@@ -17,7 +17,7 @@ class CLearningScreen {
     int home, help, minimise, close, changeDisc;  // 0: the screen has none
   };
 
-  CLearningScreen(CMainContext& ctx, int screen, SharedButtons buttons)
+  CLearningScreen(CScreenHost& ctx, int screen, SharedButtons buttons)
       : m_ctx(ctx), m_nScreen(screen), m_buttons(buttons) {}
   virtual ~CLearningScreen() = default;
 
@@ -40,7 +40,7 @@ class CLearningScreen {
   void PauseWork();
   void StopWork(bool rewind);
 
-  CMainContext& m_ctx;
+  CScreenHost& m_ctx;
   int m_nScreen;
   SharedButtons m_buttons;
 };

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "app/app_paths.h"
 #include "base/qt_text.h"
 #include "board/feedback_sound.h"
 #include "captions/caption_data.h"
@@ -13,8 +12,7 @@
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
 #include "learning/word_score_graph.h"
-#include "mainwnd/main_context.h"
-#include "platform/drives.h"
+#include "learning/screen_host.h"
 #include "platform/winmsg.h"
 #include "playback/media_player.h"
 #include "playback/playback_controller.h"
@@ -43,7 +41,7 @@ const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을
 
 }  // namespace
 
-CPronunciationScreen::CPronunciationScreen(CMainContext& ctx)
+CPronunciationScreen::CPronunciationScreen(CScreenHost& ctx)
     : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095}) {}
 
 int CPronunciationScreen::RawThreshold(int studyLevel) {
@@ -347,7 +345,7 @@ bool CPronunciationScreen::Listen() {
   StopSpeech();
   m_ctx.Board().AsrUpdatePcmFileSize();
   const uint64_t stops = m_nStops;
-  PlaySoundToEnd(ResolvePath(theAppPaths.GetSoundPath(SOUND_READY)));
+  PlaySoundToEnd(m_ctx.SoundPath(FeedbackSound::Ready));
   // The window ran while the sound played; a pause, another sentence or leaving the
   // screen meanwhile has ended this turn.
   if (stops != m_nStops) return false;

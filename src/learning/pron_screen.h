@@ -37,7 +37,7 @@ class CPronunciationScreen : public CLearningScreen {
   // Trailing silence that ends the learner's utterance, in ms.
   static constexpr unsigned long TRAILING_SILENCE_MS = 500;
 
-  explicit CPronunciationScreen(CMainContext& ctx);
+  explicit CPronunciationScreen(CScreenHost& ctx);
 
   bool OnCommand(int id) override;
   bool Step(int event, int arg) override;

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "app/app_paths.h"
 #include "board/feedback_sound.h"
 #include "captions/caption_data.h"
 #include "dialogs/dialog_result.h"
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "learning/learner_roles.h"
 #include "learning/role_select_dlg.h"
-#include "mainwnd/main_context.h"
-#include "platform/drives.h"
+#include "learning/screen_host.h"
 #include "playback/media_player.h"
 #include "playback/playback_controller.h"
 #include "skin/level_meter.h"
@@ -34,7 +32,7 @@ constexpr int LEVEL_MESSAGES_SKIPPED = 5;
 
 }  // namespace
 
-CRolePlayScreen::CRolePlayScreen(CMainContext& ctx)
+CRolePlayScreen::CRolePlayScreen(CScreenHost& ctx)
     : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}),
       m_playSound([](const std::string& path) { return PlaySoundToEnd(path); }) {
   m_levelWatch.setSingleShot(true);
@@ -221,7 +219,7 @@ void CRolePlayScreen::Listen(int c) {
   const unsigned steps = m_nSteps;
   // The window keeps working while the sound plays; a step that runs meanwhile (a
   // pause, a stop, another screen) has the last word.
-  m_playSound(ResolvePath(theAppPaths.GetSoundPath(SOUND_READY)));
+  m_playSound(m_ctx.SoundPath(FeedbackSound::Ready));
   if (steps != m_nSteps) {
     m_bLevelPending = false;
     return;
@@ -260,7 +258,7 @@ bool CRolePlayScreen::Result(int c) {
 }
 
 bool CRolePlayScreen::ChooseRoles() {
-  CRoleSelectDlg dialog(m_ctx.Window(), theAppPaths.GetAniSkinPath());
+  CRoleSelectDlg dialog(m_ctx.Window(), m_ctx.DialogSkinFolder());
   dialog.SetCaptionData(&m_ctx.Captions());
   if (dialog.DoModal() != IDOK) return false;
   LearnerRoles& roles = m_ctx.Roles();

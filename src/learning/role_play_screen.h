@@ -29,7 +29,7 @@ class CRolePlayScreen : public CLearningScreen {
   // stopped listening (its input ended or failed) and the indicator says so.
   static constexpr int LEVEL_SILENCE_MS = 1000;
 
-  explicit CRolePlayScreen(CMainContext& ctx);
+  explicit CRolePlayScreen(CScreenHost& ctx);
 
   bool OnCommand(int id) override;
   // RolePlayStep.

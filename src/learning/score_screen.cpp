@@ -2,7 +2,7 @@
 
 #include "base/qt_text.h"
 #include "captions/caption_data.h"
-#include "mainwnd/main_context.h"
+#include "learning/screen_host.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
 #include "users/user_list.h"
@@ -21,7 +21,7 @@ constexpr int DICT_PRACTICE_BUTTON = 1126;
 
 }  // namespace
 
-CScoreScreen::CScoreScreen(CMainContext& ctx)
+CScoreScreen::CScoreScreen(CScreenHost& ctx)
     : CLearningScreen(ctx, SCREEN_SCORE, {1078, 1106, 1107, 1108, 0}) {}
 
 bool CScoreScreen::OnCommand(int id) {

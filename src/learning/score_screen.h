@@ -9,7 +9,7 @@ namespace tv {
 
 class CScoreScreen : public CLearningScreen {
  public:
-  explicit CScoreScreen(CMainContext& ctx);
+  explicit CScoreScreen(CScreenHost& ctx);
   bool OnCommand(int id) override;
   void OnEnter(int oldScreen) override;
 

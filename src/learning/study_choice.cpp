@@ -11,7 +11,7 @@
 #include "learning/learning_screen.h"
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
-#include "mainwnd/main_context.h"
+#include "learning/screen_host.h"
 #include "playback/playback_controller.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -31,12 +31,12 @@ constexpr int HINT_TEXT = 1128;
 
 const QString NO_PRACTICE_SENTENCES = QStringLiteral("등록된 학습 문장이 없습니다.");
 
-void SetButtonPair(CMainContext& ctx, const StudyChoiceIds& ids, bool practice) {
+void SetButtonPair(CScreenHost& ctx, const StudyChoiceIds& ids, bool practice) {
   if (CSkinButton* b = ctx.Button(ids.practiceButton)) b->SetDisplayState(practice ? 2 : 0);
   if (CSkinButton* b = ctx.Button(ids.characterButton)) b->SetDisplayState(practice ? 0 : 2);
 }
 
-int CharacterSelection(CMainContext& ctx, const StudyChoiceIds& ids) {
+int CharacterSelection(CScreenHost& ctx, const StudyChoiceIds& ids) {
   QComboBox* box = ctx.Combo(ids.characterBox);
   return box ? box->currentIndex() : 0;
 }
@@ -51,7 +51,7 @@ const StudyChoiceIds* FindStudyChoice(int screen) {
   }
 }
 
-bool ApplySelection(CMainContext& ctx, int screen, int index, bool setChoice, const PrepareSentence& prepare) {
+bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, const PrepareSentence& prepare) {
   const StudyChoiceIds* ids = FindStudyChoice(screen);
   if (!ids) return false;
   const bool pron = screen == SCREEN_PRON;
@@ -110,7 +110,7 @@ bool ApplySelection(CMainContext& ctx, int screen, int index, bool setChoice, co
   return true;
 }
 
-void OnStudyChoiceChanged(CMainContext& ctx, CLearningScreen& screen, int comboId, const PrepareSentence& prepare) {
+void OnStudyChoiceChanged(CScreenHost& ctx, CLearningScreen& screen, int comboId, const PrepareSentence& prepare) {
   const StudyChoiceIds* ids = FindStudyChoice(screen.ScreenCode());
   if (!ids) return;
   if (comboId == ids->practiceBox) {
@@ -127,7 +127,7 @@ void OnStudyChoiceChanged(CMainContext& ctx, CLearningScreen& screen, int comboI
   }
 }
 
-bool OnStudyChoiceCommand(CMainContext& ctx, CLearningScreen& screen, int id, const PrepareSentence& prepare) {
+bool OnStudyChoiceCommand(CScreenHost& ctx, CLearningScreen& screen, int id, const PrepareSentence& prepare) {
   const StudyChoiceIds* ids = FindStudyChoice(screen.ScreenCode());
   if (!ids) return false;
   if (id == ids->practiceButton) {
@@ -149,7 +149,7 @@ bool OnStudyChoiceCommand(CMainContext& ctx, CLearningScreen& screen, int id, co
   return false;
 }
 
-void ResetStudyChoices(CMainContext& ctx, const PrepareSentence& prepareDictation) {
+void ResetStudyChoices(CScreenHost& ctx, const PrepareSentence& prepareDictation) {
   for (const StudyChoiceIds* ids : {&PRON_CHOICE, &DICT_CHOICE}) {
     // "[ALL]" is a character choice; the button pair says so too.
     SetButtonPair(ctx, *ids, false);

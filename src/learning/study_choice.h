@@ -14,7 +14,7 @@
 namespace tv {
 
 class CLearningScreen;
-class CMainContext;
+class CScreenHost;
 
 // The dictation screen's own step for a new sentence (preparing its blanks); the
 // pronunciation screen shows its sentence here itself.
@@ -34,20 +34,20 @@ const StudyChoiceIds* FindStudyChoice(int screen);
 // selected in the practice box, any other index an entry of the character box (0 or
 // out of range "[ALL]"). setChoice makes the character box show the choice. False only
 // when the practice list cannot be built.
-bool ApplySelection(CMainContext& ctx, int screen, int index, bool setChoice,
+bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice,
                     const PrepareSentence& prepare = {});
 
 // A choice box of the screen changed its selection: the screen pauses, the list is
 // rebuilt (dictation: the answer edit gets the focus).
-void OnStudyChoiceChanged(CMainContext& ctx, CLearningScreen& screen, int comboId,
+void OnStudyChoiceChanged(CScreenHost& ctx, CLearningScreen& screen, int comboId,
                           const PrepareSentence& prepare = {});
 
 // The choice buttons; true when id was one of the screen's. When the practice list
 // cannot be built, the learner is told and the character choice comes back.
-bool OnStudyChoiceCommand(CMainContext& ctx, CLearningScreen& screen, int id,
+bool OnStudyChoiceCommand(CScreenHost& ctx, CLearningScreen& screen, int id,
                           const PrepareSentence& prepare = {});
 
 // After a log-in: both screens' lists go to "[ALL]", shown in their character boxes.
-void ResetStudyChoices(CMainContext& ctx, const PrepareSentence& prepareDictation = {});
+void ResetStudyChoices(CScreenHost& ctx, const PrepareSentence& prepareDictation = {});
 
 }  // namespace tv

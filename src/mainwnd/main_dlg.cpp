@@ -21,7 +21,7 @@
 #include "audio/audio_objects.h"
 #include "board/board_engine.h"
 #include "dialogs/skinned_dialog.h"
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "learning/dict_screen.h"
 #include "learning/graphs.h"
 #include "learning/pron_screen.h"
@@ -681,6 +681,13 @@ void CMainDlg::TraceCaption(int index, const QString& text) { TheTrace().Caption
 void CMainDlg::TraceVerdict(int index, int raw, int score, const QString& verdict) {
   TheTrace().Verdict(g_nScreen, index, raw, score, verdict);
 }
+
+std::string CMainDlg::SoundPath(FeedbackSound sound) const {
+  const int kind = sound == FeedbackSound::Ready ? SOUND_READY : sound == FeedbackSound::Right ? SOUND_TRUE : SOUND_FALSE;
+  return ResolvePath(theAppPaths.GetSoundPath(kind));
+}
+
+std::string CMainDlg::DialogSkinFolder() const { return theAppPaths.GetAniSkinPath(); }
 
 void CMainDlg::SetSeekRanges() {
   const int d = static_cast<int>(m_pPlayer->GetDuration());

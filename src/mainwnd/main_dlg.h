@@ -18,7 +18,7 @@
 #include "captions/caption_data.h"
 #include "learning/learner_roles.h"
 #include "learning/study_list.h"
-#include "mainwnd/main_context.h"
+#include "learning/screen_host.h"
 #include "platform/timers.h"
 #include "playback/media_player.h"
 #include "playback/playback_controller.h"
@@ -72,7 +72,7 @@ struct MainDlgServices {
   bool showSplash = true;
 };
 
-class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents {
+class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   Q_OBJECT
  public:
   explicit CMainDlg(MainDlgServices services = {}, QWidget* parent = nullptr);
@@ -85,7 +85,7 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   bool IsEnded() const { return m_bEnded; }
   void EndDialog(int result);
 
-  // --- CMainContext
+  // --- CScreenHost
   CVantrelBoard& Board() override { return *m_pBoard; }
   CCaptionData& Captions() override { return m_captions; }
   CSkin& Skin() override { return m_skin; }
@@ -112,6 +112,8 @@ class CMainDlg : public QDialog, public CMainContext, public CMediaPlayerEvents 
   bool RoleListeningStopped() const override { return m_bRoleListeningStopped; }
   bool PronListeningStopped() const override { return m_bPronListeningStopped; }
   const CDib& ScorePicture(bool up) const override { return up ? m_scoreUp : m_scoreDown; }
+  std::string SoundPath(FeedbackSound sound) const override;
+  std::string DialogSkinFolder() const override;
   bool SwitchScreen(int code) override;
   void ShowCaption(int index) override;
   void UpdateTimeDisplay(bool moveThumbs) override;

@@ -10,7 +10,7 @@
 #include "base/qt_text.h"
 #include "dialogs/login_command.h"
 #include "dialogs/settings_command.h"
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "export/print_command.h"
 #include "learning/dict_screen.h"
 #include "learning/pron_screen.h"

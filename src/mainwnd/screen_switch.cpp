@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "learning/dict_screen.h"
 #include "learning/graphs.h"
 #include "learning/pron_screen.h"

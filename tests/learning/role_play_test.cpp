@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "board/feedback_sound.h"
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "learning/role_play_screen.h"
 #include "learning/role_select_dlg.h"
 #include "main_dlg_fixture.h"

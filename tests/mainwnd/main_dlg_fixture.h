@@ -25,7 +25,7 @@
 #include "audio/microphone_mixer.h"
 #include "audio/output_volume.h"
 #include "captions/caption_file.h"
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "learning/dict_screen.h"
 #include "learning/study_choice.h"
 #include "mainwnd/main_dlg.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 #include "main_dlg_fixture.h"
 #include "mainwnd/movie_screen.h"
 #include "platform/winmsg.h"

@@ -1,4 +1,4 @@
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>

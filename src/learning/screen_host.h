@@ -1,7 +1,8 @@
 #pragma once
-// What a screen's commands and step procedure reach of the main window: the shared
-// objects it owns, its controls by dialog id, and the operations several screens share.
-// The main window implements it; screens keep only a reference.
+// What a learning screen reaches of the window that hosts it: the shared objects, its
+// controls by dialog id, the installation's files it needs and the operations several
+// screens share. The main window implements it; screens keep only a reference, so this
+// library needs nothing of the window's own.
 
 #include <QString>
 
@@ -32,9 +33,12 @@ class CUserList;
 class CVantrelBoard;
 struct LearnerRoles;
 
-class CMainContext {
+// The feedback sounds of the installation.
+enum class FeedbackSound { Ready, Right, Wrong };
+
+class CScreenHost {
  public:
-  virtual ~CMainContext() = default;
+  virtual ~CScreenHost() = default;
 
   // --- shared objects
   virtual CVantrelBoard& Board() = 0;
@@ -69,6 +73,11 @@ class CMainContext {
   virtual bool PronListeningStopped() const = 0;
   // The word-score graph's two pictures (pron/score_up.bmp and score_down.bmp).
   virtual const CDib& ScorePicture(bool up) const = 0;
+
+  // --- the installation's files, as paths of this system
+  virtual std::string SoundPath(FeedbackSound sound) const = 0;
+  // The ani skin's folder, where the screens' own dialogs find their pictures.
+  virtual std::string DialogSkinFolder() const = 0;
 
   // --- operations
   virtual bool SwitchScreen(int code) = 0;

@@ -16,7 +16,7 @@
 #include "base/encoding.h"
 #include "captions/caption_data.h"
 #include "captions/caption_file.h"
-#include "export/caption_list_box.h"
+#include "learning/caption_list_box.h"
 
 using tv::CCaptionListBox;
 
