@@ -30,6 +30,9 @@ constexpr int SENTENCE_TEXT = 1047;
 constexpr int HINT_TEXT = 1128;
 
 const QString NO_PRACTICE_SENTENCES = QStringLiteral("등록된 학습 문장이 없습니다.");
+const QString NOTHING_TO_REVIEW = QStringLiteral("오늘 복습할 문장이 없습니다");
+// Where each screen says that the review list is empty: its hint line.
+constexpr int DICT_HINT_TEXT = 1040;
 
 void SetButtonPair(CScreenHost& ctx, const StudyChoiceIds& ids, bool practice) {
   if (CSkinButton* b = ctx.Button(ids.practiceButton)) b->SetDisplayState(practice ? 2 : 0);
@@ -42,6 +45,13 @@ int CharacterSelection(CScreenHost& ctx, const StudyChoiceIds& ids) {
 }
 
 }  // namespace
+
+const char* const REVIEW_CHOICE_TEXT = "복습";
+
+int ReviewChoiceIndex(CScreenHost& ctx, int screen) {
+  const int characters = std::min(ctx.Captions().GetRolePlayCount(), CHOICE_ROLE_LIMIT);
+  return screen == SCREEN_DICT ? characters + 2 : characters + 1;
+}
 
 const StudyChoiceIds* FindStudyChoice(int screen) {
   switch (screen) {
@@ -62,7 +72,21 @@ bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, con
 
   int32_t start = -1;
   int32_t position = -1;
-  if (index == -1) {
+  bool nothingToReview = false;
+  if (index >= 0 && index == ReviewChoiceIndex(ctx, screen)) {
+    if (practiceBox) practiceBox->setEnabled(false);
+    if (characterBox) characterBox->setEnabled(true);
+    std::vector<int32_t> due;
+    for (const ReviewDue& d : ctx.Users().GetReviewList(screen, ctx.Captions().GetCaptionCount()))
+      due.push_back(d.caption);
+    list.BuildReview(due);
+    if (setChoice && characterBox) characterBox->setCurrentIndex(index);
+    // The most overdue sentence first, whatever position was remembered.
+    list.SetPosition(0);
+    start = list.CurrentCaption();
+    position = list.Position;
+    nothingToReview = list.Count == 0;
+  } else if (index == -1) {
     if (practiceBox) practiceBox->setEnabled(true);
     if (characterBox) characterBox->setEnabled(false);
     const int k = practiceBox ? practiceBox->currentIndex() : 0;
@@ -105,6 +129,9 @@ bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, con
     if (CSkinText* sentence = ctx.Text(SENTENCE_TEXT)) sentence->SetText(Cp949ToQString(list.CurrentText()));
   } else if (!list.CurrentText().empty() && prepare) {
     prepare();
+  }
+  if (nothingToReview) {
+    if (CSkinText* hint = ctx.Text(pron ? HINT_TEXT : DICT_HINT_TEXT)) hint->SetText(NOTHING_TO_REVIEW);
   }
   ctx.UpdateTimeDisplay(true);
   return true;

@@ -1,13 +1,14 @@
 #pragma once
 // The study list choice of the pronunciation (40) and dictation (50) screens: two choice
-// boxes (a character or "[ALL]", dictation also "[RANDOM]"; the practice sentences) and
+// boxes (a character or "[ALL]", dictation also "[RANDOM]", then "복습", the sentences
+// due for review today; the practice sentences) and
 // two buttons ("50문장" and "등장인물") per screen decide what the screen's study list
 // holds and where the study starts.
 //
 // After every choice the list position, the sentence on the screen and the film agree:
 // the practice choice starts at the chosen sentence; the other choices start at the
 // position remembered in the profile, or at the first entry when the new list is
-// shorter than that.
+// shorter than that; the review list starts at its first, most overdue, entry.
 
 #include <functional>
 
@@ -29,6 +30,11 @@ struct StudyChoiceIds {
 };
 // The ids of screen 40 or 50; nullptr for any other screen.
 const StudyChoiceIds* FindStudyChoice(int screen);
+
+// The character box's last entry, after the characters (and dictation's "[RANDOM]").
+extern const char* const REVIEW_CHOICE_TEXT;
+// Its index in the character box of screen 40 or 50 for the loaded film.
+int ReviewChoiceIndex(CScreenHost& ctx, int screen);
 
 // Rebuilds the study list of screen 40 or 50: index -1 takes the practice sentences
 // selected in the practice box, any other index an entry of the character box (0 or

@@ -116,6 +116,19 @@ bool CStudyList::Build(int32_t kind, int32_t arg) {
   return true;
 }
 
+bool CStudyList::BuildReview(const std::vector<int32_t>& captions) {
+  if (m_pModel == nullptr) return false;
+  const int32_t count = m_pModel->GetCaptionCount();
+  if (Items.size() < size_t(count)) Items.resize(size_t(count), 0);
+  std::fill_n(Items.begin(), count, 0);
+  Count = 0;
+  for (int32_t c : captions)
+    if (c >= 0 && c < count && Count < count) Items[size_t(Count++)] = c;
+  Position = -1;
+  Kind = KIND_REVIEW;
+  return true;
+}
+
 bool CStudyList::SetPosition(int32_t p) {
   if (p >= Count) return false;
   Position = std::max(p, 0);

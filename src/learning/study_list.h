@@ -1,7 +1,8 @@
 #pragma once
 // The study lists of the pronunciation and dictation screens: an ordered list of
 // caption indexes with a current position, built from all captions, one character's
-// lines, all captions in random order, or the film's practice sentences.
+// lines, all captions in random order, the sentences due for review, or the film's
+// practice sentences.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,7 @@ class CShuffleBag {
 
 class CStudyList {
  public:
-  enum Kinds : int32_t { KIND_ALL = 1, KIND_ROLE = 2, KIND_RANDOM = 3, KIND_PRACTICE = 5 };
+  enum Kinds : int32_t { KIND_ALL = 1, KIND_ROLE = 2, KIND_RANDOM = 3, KIND_REVIEW = 4, KIND_PRACTICE = 5 };
   static constexpr int32_t PRACTICE_LIMIT = 50;
 
   // False when model is null or has no captions.
@@ -43,6 +44,9 @@ class CStudyList {
   // kind 2 takes a role-play unit index as arg. False when not attached or the kind
   // cannot be built (unknown kind, role out of range, no practice sentences).
   bool Build(int32_t kind, int32_t arg);
+  // The review list: the given captions in their order (those outside the film are
+  // left out); may be empty. False when not attached.
+  bool BuildReview(const std::vector<int32_t>& captions);
   // False when p >= Count; else Position = max(p, 0).
   bool SetPosition(int32_t p);
   // -1 when p < 0, -2 when p >= Count, else the caption index at p.

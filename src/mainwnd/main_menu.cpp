@@ -158,6 +158,7 @@ bool CMainMenu::LoadTitle(int part) {
   }
   for (QComboBox* box : roles) box->insertItem(0, QStringLiteral("[ALL]"));
   roles[1]->addItem(QStringLiteral("[RANDOM]"));
+  for (QComboBox* box : roles) box->addItem(QString::fromUtf8(REVIEW_CHOICE_TEXT));
   for (QComboBox* box : roles) box->setCurrentIndex(0);
 
   const QString title = Cp949ToQString(captions.GetTitle());

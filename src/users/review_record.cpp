@@ -23,7 +23,13 @@ constexpr int32_t MAX_DAY_COUNT = 1000000;  // keeps a day's sum within 32 bits
 constexpr int32_t MAX_INTERVAL = 365;
 constexpr size_t MAX_FILE_SIZE = FIXED_SIZE + MAX_ENTRIES * ENTRY_SIZE + MAX_DAYS * DAY_SIZE;
 
-uint32_t Checksum(std::string_view bytes) {
+bool IsDayMode(int32_t mode) {
+  return mode == SCORE_MODE_ROLE || mode == SCORE_MODE_PRON || mode == SCORE_MODE_DICT;
+}
+
+}  // namespace
+
+uint32_t ReviewFileChecksum(std::string_view bytes) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (char c : bytes) {
     h ^= uint8_t(c);
@@ -31,12 +37,6 @@ uint32_t Checksum(std::string_view bytes) {
   }
   return h;
 }
-
-bool IsDayMode(int32_t mode) {
-  return mode == SCORE_MODE_ROLE || mode == SCORE_MODE_PRON || mode == SCORE_MODE_DICT;
-}
-
-}  // namespace
 
 void CReviewRecord::Record(int mode, int32_t slot, int32_t score, bool passed, ReviewDay today) {
   if (!IsDayMode(mode)) return;
@@ -124,7 +124,7 @@ std::string FormatReviewFile(const CReviewRecord& record) {
   for (const auto& [key, total] : record.Days()) {
     for (int32_t v : {key.first, key.second, total.count, int32_t(total.sum)}) out.PutI32(v);
   }
-  out.PutU32(Checksum(out.Bytes()));
+  out.PutU32(ReviewFileChecksum(out.Bytes()));
   return out.Take();
 }
 
@@ -138,7 +138,7 @@ bool ParseReviewFile(std::string_view bytes, CReviewRecord* record) {
       bytes.size() != FIXED_SIZE + entries * ENTRY_SIZE + days * DAY_SIZE)
     return false;
   ByteReader tail(bytes.substr(bytes.size() - 4));
-  if (!tail.ReadU32(checksum) || checksum != Checksum(bytes.substr(0, bytes.size() - 4))) return false;
+  if (!tail.ReadU32(checksum) || checksum != ReviewFileChecksum(bytes.substr(0, bytes.size() - 4))) return false;
   CReviewRecord read;
   for (uint32_t i = 0; i < entries; ++i) {
     int32_t slot, mode;

@@ -89,6 +89,8 @@ std::string ReviewFileName(int userSlot, std::string_view scoreKeyText);
 bool IsReviewFileOf(std::string_view fileName, int userSlot);
 
 std::string FormatReviewFile(const CReviewRecord& record);
+// The hash that ends a review file, of the bytes before it.
+uint32_t ReviewFileChecksum(std::string_view bytes);
 // False for anything but a whole, undamaged record (record is then left empty).
 bool ParseReviewFile(std::string_view bytes, CReviewRecord* record);
 

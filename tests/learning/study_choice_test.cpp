@@ -75,7 +75,7 @@ TEST_F(StudyChoiceTest, OneCharactersLinesByRoleNumber) {
   DiscLayout layout;
   layout.captions = 3;
   EnterPron(layout);
-  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Ann", "Ben"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Ann", "Ben", "복습"}));
   CStudyList& list = m_dlg->PronList();
   ChooseCharacter(1090, 1);
   EXPECT_EQ(list.Kind, CStudyList::KIND_ROLE);
@@ -220,9 +220,69 @@ TEST_F(StudyChoiceTest, RandomOrderOnTheDictationScreen) {
   }
   EXPECT_EQ(prepared, 6);  // the dictation screen's own step, once per choice
   EXPECT_GT(orders.size(), 1u);
-  // On the pronunciation screen the entry after the characters is [ALL].
+  // On the pronunciation screen the entry after the characters is the review, one
+  // beyond it [ALL].
   ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_PRON, 3, true));
+  EXPECT_EQ(m_dlg->PronList().Kind, CStudyList::KIND_REVIEW);
+  ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_PRON, 4, true));
   EXPECT_EQ(m_dlg->PronList().Kind, CStudyList::KIND_ALL);
+}
+
+// "복습", the last entry of both character boxes: the learner's sentences due today,
+// the most overdue first, on each screen its own mode's; an empty list says so in the
+// screen's hint line.
+TEST_F(StudyChoiceTest, ReviewListOnBothScreens) {
+  DiscLayout layout;
+  layout.roles = 2;  // 6 captions
+  StartLoggedIn(layout);
+  EXPECT_EQ(Entries(m_dlg->Combo(1090)).last(), "복습");
+  EXPECT_EQ(Entries(m_dlg->Combo(1091)).mid(3), (QStringList{"[RANDOM]", "복습"}));
+  CUserList& users = m_dlg->Users();
+  ::setenv("TALVENOR_TODAY", "2026-12-19", 1);
+  users.RecordScore(SCREEN_PRON, 4, 20);  // "?" at level 0
+  users.RecordMiss(SCREEN_PRON, 1);       // "Poor"
+  users.RecordScore(SCREEN_PRON, 0, 90);  // passed: back in a day
+  users.RecordScore(SCREEN_DICT, 5, 100);
+  users.RecordScore(SCREEN_DICT, 3, 50);
+  ::setenv("TALVENOR_TODAY", "2026-12-21", 1);
+  users.RecordScore(SCREEN_PRON, 2, 30);
+  users.RecordScore(SCREEN_PRON, 0, 95);  // passed again when due: three days now
+
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
+  m_dlg->Users().iPronIndex = 3;  // the review starts at its first entry all the same
+  ChooseCharacter(1090, 3);
+  CStudyList& pron = m_dlg->PronList();
+  EXPECT_EQ(pron.Kind, CStudyList::KIND_REVIEW);
+  EXPECT_EQ(ListEntries(pron), (std::vector<int32_t>{1, 4, 2}));
+  ExpectAgree(pron, 0);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  EXPECT_EQ(pron.NextText(), CaptionText(1, 4));
+
+  int prepared = 0;
+  ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_DICT, 4, true, [&] { ++prepared; }));
+  CStudyList& dict = m_dlg->DictList();
+  EXPECT_EQ(dict.Kind, CStudyList::KIND_REVIEW);
+  EXPECT_EQ(ListEntries(dict), (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(dict.Position, 0);
+  EXPECT_EQ(m_dlg->Combo(1091)->currentIndex(), 4);
+  EXPECT_EQ(prepared, 1);
+
+  // Another learner has nothing due: no sentence, and the hint line says why.
+  LogInWithLists("Ara");
+  const QString nothing = QStringLiteral("오늘 복습할 문장이 없습니다");
+  ChooseCharacter(1090, 3);
+  EXPECT_EQ(pron.Kind, CStudyList::KIND_REVIEW);
+  EXPECT_EQ(pron.Count, 0);
+  EXPECT_EQ(m_dlg->Text(1047)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), nothing);
+  Press(1024);  // play on the empty list: nothing to say, nothing breaks
+  EXPECT_EQ(m_dlg->Text(1047)->GetText(), "");
+  prepared = 0;
+  ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_DICT, 4, false, [&] { ++prepared; }));
+  EXPECT_EQ(dict.Count, 0);
+  EXPECT_EQ(prepared, 0);
+  EXPECT_EQ(m_dlg->Text(1040)->GetText(), nothing);
+  ::unsetenv("TALVENOR_TODAY");
 }
 
 TEST_F(StudyChoiceTest, DictationButtonsAndBoxes) {
