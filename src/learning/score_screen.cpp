@@ -1,7 +1,10 @@
 #include "learning/score_screen.h"
 
+#include <algorithm>
+
 #include "base/qt_text.h"
 #include "captions/caption_data.h"
+#include "learning/progress_chart.h"
 #include "learning/screen_host.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -18,6 +21,11 @@ constexpr int DICT_FIGURES = 1117;
 // its mode counts the practice sentences only.
 constexpr int PRON_PRACTICE_BUTTON = 1124;
 constexpr int DICT_PRACTICE_BUTTON = 1126;
+// The chart lies in the free part of the panel, right of the home-page button and as
+// wide as the figures above it.
+constexpr int SITE_BUTTON = 1105;
+constexpr int LAST_FIGURE = 1119;
+constexpr int CHART_GAP = 20;
 
 }  // namespace
 
@@ -50,10 +58,30 @@ void CScoreScreen::ShowMode(int mode, int firstId, bool practiceOnly) {
     percentage->SetText(QString::asprintf("%d %%", int(s.percentage)));
 }
 
+void CScoreScreen::ShowProgress() {
+  CSkinButton* site = m_ctx.Button(SITE_BUTTON);
+  CSkinText* figure = m_ctx.Text(LAST_FIGURE);
+  if (!site || !figure) return;
+  if (!m_pChart) {
+    m_pChart = new CProgressChart(figure->parentWidget());
+    m_pChart->FollowVisibility(figure);
+  }
+  const SkinRect& b = site->GetRect();
+  const SkinRect& f = figure->GetRect();
+  const int left = b.right + CHART_GAP, right = std::max(f.right + CHART_GAP, left + 60);
+  m_pChart->setGeometry(left, b.top - 12, right - left, int(b.Height()) + 26);
+  const CReviewRecord& record = m_ctx.Users().GetReviewRecord();
+  const ReviewDay today = ReviewToday();
+  m_pChart->SetDays({record.DailyAverages(SCREEN_ROLE, today), record.DailyAverages(SCREEN_PRON, today),
+                     record.DailyAverages(SCREEN_DICT, today)},
+                    today);
+}
+
 void CScoreScreen::OnEnter(int) {
   ShowMode(SCREEN_ROLE, ROLE_FIGURES, false);
   ShowMode(SCREEN_PRON, PRON_FIGURES, IsDown(PRON_PRACTICE_BUTTON));
   ShowMode(SCREEN_DICT, DICT_FIGURES, IsDown(DICT_PRACTICE_BUTTON));
+  ShowProgress();
 }
 
 }  // namespace tv

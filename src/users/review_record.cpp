@@ -149,16 +149,22 @@ bool ParseReviewFile(std::string_view bytes, CReviewRecord* record) {
       return false;
     if (slot < 0 || !IsReviewMode(mode) || e.lastScore < -1 || e.lastScore > 100 || s.step < 0 ||
         s.step > REVIEW_LADDER_STEPS || s.interval < 0 || s.interval > MAX_INTERVAL ||
-        s.lastDay < 0 || s.dueDay < 0 || !read.Entries().emplace(CReviewRecord::Key{slot, mode}, e).second)
+        s.lastDay < 0 || s.dueDay < 0)
       return false;
+    // In ascending order, each key once, as they are written.
+    const CReviewRecord::Key key{slot, mode};
+    if (!read.Entries().empty() && !(read.Entries().rbegin()->first < key)) return false;
+    read.Entries().emplace_hint(read.Entries().end(), key, e);
   }
   for (uint32_t i = 0; i < days; ++i) {
     int32_t day, mode, count, sum;
     if (!in.ReadI32(day) || !in.ReadI32(mode) || !in.ReadI32(count) || !in.ReadI32(sum)) return false;
     if (day < 0 || !IsDayMode(mode) || count < 1 || count > MAX_DAY_COUNT || sum < 0 ||
-        int64_t(sum) > int64_t(count) * 100 ||
-        !read.Days().emplace(CReviewRecord::Key{day, mode}, ReviewDayTotal{count, sum}).second)
+        int64_t(sum) > int64_t(count) * 100)
       return false;
+    const CReviewRecord::Key key{day, mode};
+    if (!read.Days().empty() && !(read.Days().rbegin()->first < key)) return false;
+    read.Days().emplace_hint(read.Days().end(), key, ReviewDayTotal{count, sum});
   }
   *record = std::move(read);
   return true;

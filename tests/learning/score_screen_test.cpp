@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "dict_fixture.h"
+#include "learning/progress_chart.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
 
@@ -89,6 +90,44 @@ TEST_F(ScoreScreenTest, PracticeSentencesOrAllSlots) {
   Down(1126, 1127);
   Reenter();
   ExpectFigures(1117, QString::number(average), 50);
+}
+
+// The chart of the last 30 days: the learner's study days of each mode, beside the
+// home-page button, on this screen only.
+TEST_F(ScoreScreenTest, ProgressChartOfTheLast30Days) {
+  StartWith(6, 3, 6);
+  CUserList& users = m_dlg->Users();
+  ::setenv("TALVENOR_TODAY", "2026-12-01", 1);
+  users.RecordScore(SCREEN_PRON, 1, 40);
+  users.RecordScore(SCREEN_PRON, 2, 60);
+  users.RecordScore(SCREEN_ROLE, 1, 90);
+  ::setenv("TALVENOR_TODAY", "2026-12-20", 1);
+  users.RecordScore(SCREEN_PRON, 1, 80);
+  m_dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
+  ::unsetenv("TALVENOR_TODAY");
+  auto* chart = dynamic_cast<CProgressChart*>(m_dlg->findChild<QWidget*>("progressChart"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->isVisible());
+  const QRect site = m_dlg->Button(1105)->geometry();
+  EXPECT_GT(chart->geometry().left(), site.right());
+  EXPECT_TRUE(chart->geometry().intersects(QRect(0, site.top(), 4000, site.height())));
+  for (int id : {1111, 1112, 1113, 1114, 1115, 1116, 1117, 1118, 1119, 1105})
+    EXPECT_FALSE(chart->geometry().intersects(m_dlg->Static(id)->geometry())) << id;
+
+  // Pronunciation: 50 on the 1st, 80 on the 20th; role-play 90 on the 1st.
+  const QRect plot = CProgressChart::PlotArea(chart->width(), chart->height());
+  const ReviewDay today = *ParseReviewDate("2026-12-20");
+  const QPolygon pron = CProgressChart::ChartPoints({{today - 19, 50}, {today, 80}}, today, plot);
+  const QImage img = chart->grab().toImage();
+  ASSERT_EQ(pron.size(), 2);
+  for (const QPoint& pt : pron) EXPECT_EQ(img.pixel(pt), CProgressChart::COLOURS[1].rgb());
+  const QPoint role = CProgressChart::ChartPoints({{today - 19, 90}}, today, plot).front();
+  EXPECT_EQ(img.pixel(role), CProgressChart::COLOURS[0].rgb());
+
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
+  EXPECT_FALSE(chart->isVisible());
 }
 
 TEST_F(ScoreScreenTest, Commands) {

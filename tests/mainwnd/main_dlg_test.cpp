@@ -250,8 +250,8 @@ TEST_F(MainDlgTest, ChoiceBoxesOfTheTitle) {
     EXPECT_EQ(entries.front(), "[1] " + QString::fromStdString(CaptionText(1, 0)));
     EXPECT_EQ(entries.back(), "[50] " + QString::fromStdString(CaptionText(1, 49)));
   }
-  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Role0", "Role1", "Role2"}));
-  EXPECT_EQ(Entries(m_dlg->Combo(1091)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "[RANDOM]"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "복습"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(1091)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "[RANDOM]", "복습"}));
 }
 
 TEST_F(MainDlgTest, DiscRemovedWhileTheFilmPlays) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_io.h"
 #include "test_support.h"
 #include "users/user_list.h"
 
@@ -183,6 +184,13 @@ TEST(ReviewFile, RoundTripAndDamage) {
     flipped[at] = char(flipped[at] ^ 0x10);
     damaged.push_back(flipped);
   }
+  // Whole and hashed, but with two entries out of their order.
+  std::string swapped = bytes;
+  swapped.replace(24, 28, bytes.substr(24 + 28, 28)).replace(24 + 28, 28, bytes.substr(24, 28));
+  tv::ByteWriter hash;
+  hash.PutU32(tv::ReviewFileChecksum(std::string_view(swapped).substr(0, swapped.size() - 4)));
+  swapped.replace(swapped.size() - 4, 4, hash.Bytes());
+  damaged.push_back(swapped);
   for (const std::string& bad : damaged) {
     CReviewRecord out = r;
     EXPECT_FALSE(tv::ParseReviewFile(bad, &out)) << bad.size();
