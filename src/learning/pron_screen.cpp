@@ -369,6 +369,8 @@ bool CPronunciationScreen::OnResult() {
   m_ctx.SetPronIndicator(0);
   const int caption = List().CurrentCaption();
   if (raw == 0) {
+    // No score, but the sentence comes back for review, as after "Poor".
+    m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
     SetText(VERDICT_TEXT, QStringLiteral("Failed"));
     m_ctx.TraceVerdict(caption, 0, -1, QStringLiteral("Failed"));
     return PronunciationStep(STEP_REPLAY_DONE, 1);
@@ -388,6 +390,7 @@ bool CPronunciationScreen::OnResult() {
     SetText(VERDICT_TEXT, verdict);
     m_ctx.TraceVerdict(caption, int(raw), p, verdict);
   } else {
+    m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
     SetText(VERDICT_TEXT, QStringLiteral("Poor"));
     m_ctx.TraceVerdict(caption, int(raw), -1, QStringLiteral("Poor"));
   }

@@ -153,18 +153,19 @@ TEST_F(PronScreenTest, VerdictsAndScoresAtEachLevel) {
     int pron;
     const char* verdict;
     int recorded;  // -1: nothing recorded
+    bool review;   // the sentence is due for review today after it
   };
   const Case cases[] = {
-      {"level 1, 3999 twice: the retry, then Poor", 1, {3999, 3999}, 70, "Poor", -1},
-      {"level 1, 4000 scoring 44", 1, {4000}, 44, "?", 44},
-      {"level 1, 4000 scoring 45", 1, {4000}, 45, "Good", 45},
-      {"level 0, 2999 then 3000", 0, {2999, 3000}, 34, "?", 34},
-      {"level 0, 3000 scoring 35", 0, {3000}, 35, "Good", 35},
-      {"level 2, 4999 then 5000", 2, {4999, 5000}, 55, "Good", 55},
-      {"level 2, 5000 scoring 54", 2, {5000}, 54, "?", 54},
-      {"another level: every attempt passes", 3, {1}, 0, "Good", 0},
-      {"two no-matches fail", 1, {-1, -1}, 50, "Failed", -1},
-      {"a no-match after a low score fails", 0, {100, -1}, 50, "Failed", -1},
+      {"level 1, 3999 twice: the retry, then Poor", 1, {3999, 3999}, 70, "Poor", -1, true},
+      {"level 1, 4000 scoring 44", 1, {4000}, 44, "?", 44, true},
+      {"level 1, 4000 scoring 45", 1, {4000}, 45, "Good", 45, false},
+      {"level 0, 2999 then 3000", 0, {2999, 3000}, 34, "?", 34, true},
+      {"level 0, 3000 scoring 35", 0, {3000}, 35, "Good", 35, false},
+      {"level 2, 4999 then 5000", 2, {4999, 5000}, 55, "Good", 55, false},
+      {"level 2, 5000 scoring 54", 2, {5000}, 54, "?", 54, true},
+      {"another level: every attempt passes", 3, {1}, 0, "Good", 0, false},
+      {"two no-matches fail", 1, {-1, -1}, 50, "Failed", -1, true},
+      {"a no-match after a low score fails", 0, {100, -1}, 50, "Failed", -1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +195,11 @@ TEST_F(PronScreenTest, VerdictsAndScoresAtEachLevel) {
     EXPECT_EQ(Scores().PronCount, c.recorded < 0 ? 0 : 1);
     EXPECT_EQ(Scores().PronAverage, std::max(c.recorded, 0));
     EXPECT_EQ(Scores().PronDone[0], c.recorded < 0 ? 0 : 1);
+    const std::vector<ReviewDue> due = m_dlg->Users().GetReviewList(SCREEN_PRON, 10);
+    EXPECT_EQ(due.size(), c.review ? 1u : 0u);
+    if (!due.empty()) {
+      EXPECT_EQ(due[0].caption, 0);
+    }
     m_board->PostReplayDone();
     Deliver();
   }
