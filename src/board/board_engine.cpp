@@ -27,8 +27,6 @@ namespace board {
 namespace {
 
 constexpr long CHUNK_SAMPLES = 480;  // 30 ms: one level message per chunk
-// The quiet after a complete sentence or phrase that ends the utterance early.
-constexpr int EARLY_TRAILING_MS = 200;
 // How long the engine's end waits for its audio threads to let go of their devices.
 constexpr int THREADS_END_MS = 1000;
 const std::vector<std::string> COMMAND_PHRASES = {"play movie", "hold on movie", "stop movie",
@@ -539,7 +537,7 @@ void CBoardEngine::WorkerLoop() {
         ListeningConfig config;
         config.alternatives = std::move(item.alternatives);
         config.trailingMs = item.trailingMs;
-        config.earlyTrailingMs = EARLY_TRAILING_MS;
+        config.earlyTrailingMs = m_settings.earlyEndMs;
         config.maxUtteranceMs = m_settings.maxUtteranceMs;
         config.listenTimeoutMs = item.mode == ListenMode::Sentence ? m_settings.listenTimeoutMs : 0;
         listening = std::make_unique<CListening>(*m_scorer, std::move(config));

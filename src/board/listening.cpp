@@ -89,6 +89,7 @@ void CListening::Ended(CVoiceActivity::Event ev, bool early, std::vector<Listeni
   double cpu0 = ThreadCpuMs();
   ListeningEvent e;
   e.early = early;
+  e.capped = m_vad.EndedByCap();
   e.endSample = m_fed;
   e.levels = m_vad.Levels();
   e.quietMs = m_vad.EndingQuietFrames() * 10.0;

@@ -29,6 +29,7 @@ struct ListeningEvent {
   std::vector<int16_t> samples;  // the utterance as recorded
   InputLevels levels;
   bool early = false;            // ended by the complete sentence and a short quiet
+  bool capped = false;           // ended by the length cap
   double quietMs = 0;            // the quiet after the voice that ended it
   long long endSample = 0;       // samples of the listening fed when it ended
   double cpuMs = 0;              // detection, recognition and scoring of the utterance
