@@ -10,6 +10,7 @@
 #include "bench_film.h"
 #include "board/audio_device.h"
 #include "board/grammar.h"
+#include "board/listening.h"
 #include "board/scorer.h"
 #include "board/synth.h"
 #include "board/vad.h"
@@ -185,47 +186,39 @@ Recording Record(std::vector<int16_t> speech, const Condition& c, unsigned seed,
   return r;
 }
 
-// What the engine hears of one recording: its first utterance, as the capture thread
-// cuts it, and the frame where the detector ended it.
+// What the engine makes of one recording listened to for one sentence: its first
+// utterance, cut and recognised as the worker does (the detector, the early end once the
+// sentence is complete, the scorer fed while it is spoken), and the frame where it ended.
 struct Heard {
   bool any = false;
   bool cap = false;
   int endFrame = -1;
-  std::vector<int16_t> utterance;
+  UtteranceScore score;
   InputLevels levels;
 };
 
-Heard Listen(const std::vector<int16_t>& samples) {
-  CVoiceActivity vad(TRAILING_MS, 15000);
+Heard Listen(CScorer& scorer, const std::string& sentence, const std::vector<int16_t>& samples) {
+  ListeningConfig config;
+  config.alternatives = {sentence};
+  config.trailingMs = TRAILING_MS;
+  CListening listening(scorer, config);
+  std::vector<ListeningEvent> events;
+  // In the capture's 30 ms chunks; after the file the engine closes an utterance in
+  // progress with silence.
+  for (size_t p = 0; p < samples.size() && events.empty(); p += 480)
+    listening.Feed(samples.data() + p, long(std::min<size_t>(480, samples.size() - p)), &events);
+  if (events.empty()) listening.Finish(&events);
   Heard h;
-  size_t frames = samples.size() / FRAME_SAMPLES;
-  std::vector<int16_t> silence(FRAME_SAMPLES, 0);
-  for (size_t f = 0;; ++f) {
-    // After the file the engine closes an utterance in progress with silence.
-    bool past = f >= frames;
-    if (past && !vad.InSpeech()) break;
-    auto ev = vad.Feed(past ? silence.data() : samples.data() + f * FRAME_SAMPLES);
-    if (ev == CVoiceActivity::Event::End) {
-      h.any = true;
-      h.cap = vad.EndedByCap();
-      h.endFrame = int(f);
-      h.levels = vad.Levels();
-      h.utterance = vad.TakeUtterance();
-      break;
-    }
+  for (ListeningEvent& e : events) {
+    if (e.kind != ListeningEvent::Utterance) continue;
+    h.any = true;
+    h.cap = e.capped;
+    h.endFrame = int(e.endSample / FRAME_SAMPLES) - 1;
+    h.levels = e.levels;
+    h.score = std::move(e.score);
+    break;
   }
   return h;
-}
-
-// Scores as the engine's worker does: the lead-in with the start at once, then one
-// 10 ms frame after another.
-UtteranceScore Score(CScorer& scorer, const std::string& sentence, const std::vector<int16_t>& u) {
-  if (!scorer.Begin({sentence}, nullptr)) return {};
-  size_t first = std::min(u.size(), size_t(30 * FRAME_SAMPLES));
-  scorer.Feed(u.data(), long(first));
-  for (size_t p = first; p < u.size(); p += FRAME_SAMPLES)
-    scorer.Feed(u.data() + p, long(std::min<size_t>(FRAME_SAMPLES, u.size() - p)));
-  return scorer.End();
 }
 
 struct Outcome {
@@ -314,8 +307,8 @@ int main(int argc, char** argv) {
   }
   std::printf("), speech at %.0f dBFS active level, trailing silence %d ms%s\n", SPEECH_DB,
               TRAILING_MS, missing ? ", SOME VOICES FAILED" : "");
-  std::printf("Right: the sentence against its own caption; wrong: the same recording against two "
-              "other captions.\n\n");
+  std::printf("Right: the sentence against its own caption; wrong: the same recording listened to "
+              "for two other captions.\n\n");
   std::printf("%-16s %7s %7s %7s %6s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000",
               "wrong<", "AUC", "end p50", "end max", "<=1 s", "cut", "input quality");
 
@@ -344,21 +337,22 @@ int main(int argc, char** argv) {
           const Item& it = items[k];
           if (it.speech.empty()) continue;
           Recording rec = Record(it.speech, c, unsigned(k * 31 + 5), dir, int(k));
-          Heard h = Listen(rec.samples);
+          Heard h = Listen(scorer, sentences[it.caption], rec.samples);
           Outcome& o = out[k];
           o.heard = h.any;
           o.cap = h.cap;
           o.endDelayMs = (h.endFrame - rec.lastSpeechFrame) * 10.0;
           if (!h.any) continue;
-          UtteranceScore s = Score(scorer, sentences[it.caption], h.utterance);
+          const UtteranceScore& s = h.score;
           o.rightMatched = s.matched;
           o.right = s.matched ? s.measure * 70.0 : 0;
           o.quality = JudgeInput(h.levels);
           o.snr = h.levels.snrDb;
           unsigned offs[2] = {7, 16};
           for (int w = 0; w < 2; ++w) {
+            // The learner said this caption's sentence while the screen listened for another.
             UtteranceScore ws =
-                Score(scorer, sentences[(it.caption + offs[w]) % sentences.size()], h.utterance);
+                Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], rec.samples).score;
             o.wrong[w] = ws.matched ? ws.measure * 70.0 : 0;
           }
         }
@@ -432,7 +426,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\nscored: right sentences that got a score (not a no-match); >=3000: right ones passing "
               "study level 0; wrong<: wrong ones below 3000;\nend: the end of the utterance after the "
-              "end of the last word (the %d ms trailing silence included); <=1 s: share ended within "
+              "end of the last word (the %d ms trailing silence, or 200 ms once the sentence is complete); <=1 s: share ended within "
               "1 s; cut: ended before the last word.\n",
               TRAILING_MS);
   std::printf("Targets: at 20 dB SNR >=3000 >= 95 %% and wrong< >= 95 %%; at 10 dB scored >= 90 %% and "

@@ -6,10 +6,20 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace tv::board {
@@ -112,6 +122,62 @@ class CFileOutput : public IAudioOutput {
   CPacer m_pacer;
 };
 
+// Opens on a thread of its own and waits at most OPEN_TIMEOUT_MS for it. An open that is
+// late is left to finish there and its device is closed there; until then `hanging`
+// counts it, and further opens of the backend fail at once instead of piling up.
+template <class Handle>
+Handle* BoundedOpen(std::function<Handle*(std::string*)> open, std::function<void(Handle*)> close,
+                    std::atomic<int>& hanging, const char* what, std::string* error,
+                    bool* notAnswering) {
+  if (notAnswering) *notAnswering = false;
+  if (hanging.load() > 0) {
+    if (error) *error = std::string(what) + ": the sound server is not answering";
+    if (notAnswering) *notAnswering = true;
+    return nullptr;
+  }
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false, abandoned = false;
+    Handle* handle = nullptr;
+    std::string error;
+  };
+  auto state = std::make_shared<State>();
+  try {
+    std::thread([state, open, close, &hanging] {
+      std::string err;
+      Handle* h = open(&err);
+      std::unique_lock<std::mutex> lock(state->mutex);
+      if (state->abandoned) {
+        lock.unlock();
+        if (h) close(h);
+        --hanging;
+        return;
+      }
+      state->handle = h;
+      state->error = err;
+      state->done = true;
+      state->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    if (error) *error = std::string(what) + ": no thread for opening the device";
+    return nullptr;
+  }
+  std::unique_lock<std::mutex> lock(state->mutex);
+  if (!state->cv.wait_for(lock, std::chrono::milliseconds(OPEN_TIMEOUT_MS), [&] { return state->done; })) {
+    state->abandoned = true;
+    ++hanging;
+    if (error) *error = std::string(what) + ": the sound server is not answering";
+    if (notAnswering) *notAnswering = true;
+    return nullptr;
+  }
+  if (!state->handle && error) *error = state->error;
+  return state->handle;
+}
+
+std::atomic<int> g_pulseHanging{0};
+std::atomic<int> g_alsaHanging{0};
+
 pa_sample_spec PulseSpec() {
   pa_sample_spec sample;
   sample.format = PA_SAMPLE_S16LE;
@@ -160,7 +226,7 @@ class CPulseOutput : public IAudioOutput {
   pa_simple* m_pa;
 };
 
-pa_simple* OpenPulse(pa_stream_direction_t dir, std::string* error) {
+pa_simple* OpenPulseNow(pa_stream_direction_t dir, std::string* error) {
   pa_sample_spec sample = PulseSpec();
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);  // server defaults, except small fragments
@@ -180,10 +246,16 @@ pa_simple* OpenPulse(pa_stream_direction_t dir, std::string* error) {
   return s;
 }
 
+pa_simple* OpenPulse(pa_stream_direction_t dir, std::string* error, bool* notAnswering) {
+  return BoundedOpen<pa_simple>([dir](std::string* e) { return OpenPulseNow(dir, e); },
+                                [](pa_simple* s) { pa_simple_free(s); }, g_pulseHanging,
+                                "PulseAudio", error, notAnswering);
+}
+
 // ALSA prints its configuration errors itself; we report the failure once, our way.
 void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
-snd_pcm_t* OpenAlsa(snd_pcm_stream_t dir, std::string* error) {
+snd_pcm_t* OpenAlsaNow(snd_pcm_stream_t dir, std::string* error) {
   static const bool quiet = (snd_lib_error_set_handler(QuietAlsaErrors), true);
   (void)quiet;
   snd_pcm_t* pcm = nullptr;
@@ -199,6 +271,13 @@ snd_pcm_t* OpenAlsa(snd_pcm_stream_t dir, std::string* error) {
   }
   if (!pcm && error) *error = std::string("ALSA: ") + snd_strerror(err);
   return pcm;
+}
+
+// ALSA's default device is often the sound server behind a plugin, so it is bounded too.
+snd_pcm_t* OpenAlsa(snd_pcm_stream_t dir, std::string* error, bool* notAnswering) {
+  return BoundedOpen<snd_pcm_t>([dir](std::string* e) { return OpenAlsaNow(dir, e); },
+                                [](snd_pcm_t* p) { snd_pcm_close(p); }, g_alsaHanging, "ALSA",
+                                error, notAnswering);
 }
 
 class CAlsaInput : public IAudioInput {
@@ -251,17 +330,23 @@ class CAlsaOutput : public IAudioOutput {
   snd_pcm_t* m_pcm;
 };
 
-bool PulseAnswers() {
-  std::string ignored;
-  pa_simple* s = OpenPulse(PA_STREAM_PLAYBACK, &ignored);
-  if (!s) return false;
-  pa_simple_free(s);
-  return true;
-}
-
-std::string ResolveAuto(const std::string& name) {
+// "auto": PulseAudio when a server answers, ALSA when there is none; a server that is
+// there but does not answer is PulseAudio not answering.
+std::string ResolveAuto(const std::string& name, std::string* error, bool* notAnswering) {
   if (name != "auto") return name;
-  return PulseAnswers() ? "pulse" : "alsa";
+  bool late = false;
+  std::string err;
+  pa_simple* s = OpenPulse(PA_STREAM_PLAYBACK, &err, &late);
+  if (s) {
+    pa_simple_free(s);
+    return "pulse";
+  }
+  if (late) {
+    if (error) *error = err;
+    if (notAnswering) *notAnswering = true;
+    return "";
+  }
+  return "alsa";
 }
 
 }  // namespace
@@ -317,18 +402,40 @@ bool ReadAudioFile(const std::string& path, std::vector<int16_t>* out, std::stri
 
 bool WriteWavFile(const std::string& path, const std::vector<int16_t>& samples,
                   std::string* error) {
+  // Into a new file beside the target, then renamed over it: a link planted at the
+  // target (in a folder other learners can write) is replaced, never followed.
+  size_t slash = path.find_last_of('/');
+  std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".wav.tmp.XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
   SF_INFO info{};
   info.samplerate = SAMPLE_RATE;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* f = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (!f) {
     if (error) *error = path + ": " + sf_strerror(nullptr);
+    ::close(fd);
+    ::unlink(tmp.c_str());
     return false;
   }
   sf_count_t n = sf_write_short(f, samples.data(), sf_count_t(samples.size()));
-  sf_close(f);
-  return n == sf_count_t(samples.size());
+  bool ok = n == sf_count_t(samples.size());
+  if (sf_close(f) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ::chmod(tmp.c_str(), 0644 & ~mask) == 0 && ::rename(tmp.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+  }
+  return ok;
 }
 
 CAudioDevices::CAudioDevices(AudioConfig config) : m_config(std::move(config)) {
@@ -337,7 +444,7 @@ CAudioDevices::CAudioDevices(AudioConfig config) : m_config(std::move(config)) {
 
 CAudioDevices::~CAudioDevices() = default;
 
-bool CAudioDevices::CanOpenInput(std::string* error) {
+bool CAudioDevices::CanOpenInput(std::string* error, bool* notAnswering) {
   const std::string& name = m_config.input;
   if (StartsWith(name, "file:")) {
     if (m_inputFiles.empty()) {
@@ -347,11 +454,12 @@ bool CAudioDevices::CanOpenInput(std::string* error) {
     return true;
   }
   if (name == "null") return true;
-  auto in = OpenInput(error);
+  auto in = OpenInput(error, notAnswering);
   return in != nullptr;
 }
 
-std::unique_ptr<IAudioInput> CAudioDevices::OpenInput(std::string* error) {
+std::unique_ptr<IAudioInput> CAudioDevices::OpenInput(std::string* error, bool* notAnswering) {
+  if (notAnswering) *notAnswering = false;
   const std::string& name = m_config.input;
   if (StartsWith(name, "file:")) {
     std::vector<int16_t> samples;
@@ -362,13 +470,15 @@ std::unique_ptr<IAudioInput> CAudioDevices::OpenInput(std::string* error) {
     return std::make_unique<CFileInput>(std::move(samples), m_config.realtime);
   }
   if (name == "null") return std::make_unique<CFileInput>(std::vector<int16_t>{}, false);
-  std::string backend = ResolveAuto(name);
+  std::string backend = ResolveAuto(name, error, notAnswering);
+  if (backend.empty()) return nullptr;
   if (backend == "pulse") {
-    if (pa_simple* s = OpenPulse(PA_STREAM_RECORD, error)) return std::make_unique<CPulseInput>(s);
+    if (pa_simple* s = OpenPulse(PA_STREAM_RECORD, error, notAnswering))
+      return std::make_unique<CPulseInput>(s);
     return nullptr;
   }
   if (backend == "alsa") {
-    if (snd_pcm_t* p = OpenAlsa(SND_PCM_STREAM_CAPTURE, error))
+    if (snd_pcm_t* p = OpenAlsa(SND_PCM_STREAM_CAPTURE, error, notAnswering))
       return std::make_unique<CAlsaInput>(p);
     return nullptr;
   }
@@ -376,24 +486,27 @@ std::unique_ptr<IAudioInput> CAudioDevices::OpenInput(std::string* error) {
   return nullptr;
 }
 
-bool CAudioDevices::CanOpenOutput(std::string* error) {
+bool CAudioDevices::CanOpenOutput(std::string* error, bool* notAnswering) {
+  if (notAnswering) *notAnswering = false;
   const std::string& name = m_config.output;
   if (StartsWith(name, "file:") || name == "null") return true;
-  return OpenOutput(error) != nullptr;
+  return OpenOutput(error, notAnswering) != nullptr;
 }
 
-std::unique_ptr<IAudioOutput> CAudioDevices::OpenOutput(std::string* error) {
+std::unique_ptr<IAudioOutput> CAudioDevices::OpenOutput(std::string* error, bool* notAnswering) {
+  if (notAnswering) *notAnswering = false;
   const std::string& name = m_config.output;
   if (StartsWith(name, "file:")) return std::make_unique<CFileOutput>(name.substr(5), m_config.realtime);
   if (name == "null") return std::make_unique<CNullOutput>(m_config.realtime);
-  std::string backend = ResolveAuto(name);
+  std::string backend = ResolveAuto(name, error, notAnswering);
+  if (backend.empty()) return nullptr;
   if (backend == "pulse") {
-    if (pa_simple* s = OpenPulse(PA_STREAM_PLAYBACK, error))
+    if (pa_simple* s = OpenPulse(PA_STREAM_PLAYBACK, error, notAnswering))
       return std::make_unique<CPulseOutput>(s);
     return nullptr;
   }
   if (backend == "alsa") {
-    if (snd_pcm_t* p = OpenAlsa(SND_PCM_STREAM_PLAYBACK, error))
+    if (snd_pcm_t* p = OpenAlsa(SND_PCM_STREAM_PLAYBACK, error, notAnswering))
       return std::make_unique<CAlsaOutput>(p);
     return nullptr;
   }

@@ -40,18 +40,25 @@ struct AudioConfig {
   bool realtime = true;  // file and null backends run at the pace of a device
 };
 
+// How long opening a device may take: a sound server that is stopped accepts the
+// connection and then never answers.
+constexpr int OPEN_TIMEOUT_MS = 1000;
+
 // Chooses and opens backends. The file list of the input is consumed one file per
-// OpenInput call; when it is used up, inputs end at once.
+// OpenInput call; when it is used up, inputs end at once. Opening returns within about
+// OPEN_TIMEOUT_MS whatever the sound system does; *notAnswering (when given) then tells
+// that the device is there but did not answer in time, rather than missing. While such
+// an open is still hanging, further opens of that backend fail at once the same way.
 class CAudioDevices {
  public:
   explicit CAudioDevices(AudioConfig config);
   ~CAudioDevices();
 
-  std::unique_ptr<IAudioInput> OpenInput(std::string* error);
-  std::unique_ptr<IAudioOutput> OpenOutput(std::string* error);
+  std::unique_ptr<IAudioInput> OpenInput(std::string* error, bool* notAnswering = nullptr);
+  std::unique_ptr<IAudioOutput> OpenOutput(std::string* error, bool* notAnswering = nullptr);
   // Whether an input can be opened at all (without consuming a file of the list).
-  bool CanOpenInput(std::string* error);
-  bool CanOpenOutput(std::string* error);
+  bool CanOpenInput(std::string* error, bool* notAnswering = nullptr);
+  bool CanOpenOutput(std::string* error, bool* notAnswering = nullptr);
   const AudioConfig& Config() const { return m_config; }
 
  private:

@@ -5,12 +5,17 @@
 #include "board/synth.h"
 #include "platform/winmsg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
+#include <deque>
 
 namespace tv {
 
@@ -22,22 +27,39 @@ namespace board {
 namespace {
 
 constexpr long CHUNK_SAMPLES = 480;  // 30 ms: one level message per chunk
+// How long the engine's end waits for its audio threads to let go of their devices.
+constexpr int THREADS_END_MS = 1000;
 const std::vector<std::string> COMMAND_PHRASES = {"play movie", "hold on movie", "stop movie",
                                                   "previous scene", "next scene"};
 
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
+// Replaces path with samples through a new file beside it that is renamed over it: a
+// link planted at path (the board folder of a shared installation is writable by every
+// learner) is replaced, never followed. Scratch data, so nothing is flushed to disc.
 bool WriteRawPcm(const std::string& path, const std::vector<int16_t>& samples) {
   if (path.empty()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(samples.data()),
-            std::streamsize(samples.size() * sizeof(int16_t)));
-  return bool(out);
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  const char* p = reinterpret_cast<const char*>(samples.data());
+  size_t left = samples.size() * sizeof(int16_t);
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0644 & ~mask) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
 }
 
 // One level per 10 ms frame (RMS amplitude); full scale is the loudest frame.
@@ -61,16 +83,168 @@ void FillCurve(const std::vector<int16_t>& samples, PCM_MAG_INFO* info) {
 
 }  // namespace
 
-CBoardEngine::CBoardEngine(SpeechSettings settings) : m_settings(std::move(settings)) {}
+struct CBoardEngine::WorkItem {
+  // Listen: a listening begins (its mode and alternatives). Audio: a chunk read at `read`.
+  // InputEnd: a file input has ended. DeviceFailed: the input failed. Words: the decoder
+  // learns the words of `alternatives` (another disc's grammar).
+  enum Kind { Listen, Audio, InputEnd, DeviceFailed, Words, Quit } kind = Audio;
+  uint64_t session = 0;
+  ListenMode mode = ListenMode::Sentence;
+  int trailingMs = 500;
+  std::vector<std::string> alternatives;
+  std::vector<int16_t> samples;
+  Clock::time_point read;
+};
+
+struct CBoardEngine::AudioRun {
+  std::atomic<bool> stop{false};
+};
+
+struct CBoardEngine::Shared {
+  // The post lock: the window, the live sessions and the tts file's path.
+  std::mutex postMutex;
+  QObject* window = nullptr;
+  uint64_t serial = 0;
+  uint64_t listenSession = 0;
+  uint64_t playSession = 0;
+  std::string asrPath, ttsPath;
+
+  std::mutex queueMutex;
+  std::condition_variable queueCv;
+  std::deque<WorkItem> queue;
+
+  // Audio threads still running, stopped or not.
+  std::mutex threadsMutex;
+  std::condition_variable threadsCv;
+  int running = 0;
+
+  std::atomic<double> ttsFirstSampleMs{0.0};
+
+  void Enqueue(WorkItem item) {
+    {
+      std::lock_guard<std::mutex> lock(queueMutex);
+      queue.push_back(std::move(item));
+    }
+    queueCv.notify_one();
+  }
+  bool ListenLive(uint64_t session) {
+    std::lock_guard<std::mutex> lock(postMutex);
+    return session != 0 && session == listenSession;
+  }
+  // Posts when session is still the live one (checked under the post lock).
+  void PostListen(uint64_t session, unsigned msg, uintptr_t w, intptr_t l) {
+    std::lock_guard<std::mutex> lock(postMutex);
+    if (session != 0 && session == listenSession && window) tv::PostWinMessage(window, msg, w, l);
+  }
+  void PostPlay(uint64_t session, unsigned msg, uintptr_t w, intptr_t l) {
+    std::lock_guard<std::mutex> lock(postMutex);
+    if (session != 0 && session == playSession && window) tv::PostWinMessage(window, msg, w, l);
+  }
+  void ThreadStarted() {
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    ++running;
+  }
+  void ThreadEnded() {
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    --running;
+    threadsCv.notify_all();
+  }
+};
+
+// Reads the input and hands every chunk to the worker; posts the level of each. Runs
+// detached: after a stop it may still sit in a device read, and then ends by itself.
+void CBoardEngine::CaptureLoop(std::shared_ptr<Shared> shared, std::shared_ptr<AudioRun> run,
+                               uint64_t session, std::unique_ptr<IAudioInput> input) {
+  std::vector<int16_t> chunk(CHUNK_SAMPLES);
+  while (!run->stop) {
+    long n = input->Read(chunk.data(), CHUNK_SAMPLES);
+    auto read = std::chrono::steady_clock::now();
+    if (run->stop) break;
+    WorkItem item;
+    item.session = session;
+    if (n <= 0) {
+      if (n < 0) std::fprintf(stderr, "talvenor speech: the audio input failed while listening\n");
+      item.kind = n < 0 ? WorkItem::DeviceFailed : WorkItem::InputEnd;
+      shared->Enqueue(std::move(item));
+      break;
+    }
+    shared->PostListen(session, WM_SPEECH_LEVEL,
+                       uintptr_t(intptr_t(MeterLevel(LevelDb(chunk.data(), n)))), 0);
+    item.kind = WorkItem::Audio;
+    item.samples.assign(chunk.begin(), chunk.begin() + n);
+    item.read = read;
+    shared->Enqueue(std::move(item));
+  }
+  input.reset();
+  shared->ThreadEnded();
+}
+
+// Synthesises (for speech) and plays; detached like the capture.
+void CBoardEngine::PlaybackLoop(std::shared_ptr<Shared> shared, std::shared_ptr<AudioRun> run,
+                                uint64_t session, bool tts, std::vector<int16_t> samples,
+                                std::string text, SynthVoice voice,
+                                std::unique_ptr<IAudioOutput> output, Clock::time_point called) {
+  auto play = [&] {
+    if (tts) {
+      std::string error;
+      // A text espeak-ng cannot say plays as nothing: the caller still gets its end.
+      if (!Synthesize(tv::Cp949ToUtf8(text), voice, &samples, &error))
+        std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
+      std::string path;
+      {
+        std::lock_guard<std::mutex> lock(shared->postMutex);
+        if (session == shared->playSession) path = shared->ttsPath;
+      }
+      if (!path.empty()) WriteRawPcm(path, samples);
+    }
+    bool first = true;
+    for (size_t pos = 0; pos < samples.size() && !run->stop; pos += CHUNK_SAMPLES) {
+      long n = long(std::min<size_t>(CHUNK_SAMPLES, samples.size() - pos));
+      if (!output->Write(samples.data() + pos, n)) {
+        std::fprintf(stderr, "talvenor speech: the audio output failed\n");
+        break;
+      }
+      if (first && tts) {
+        // The first sample is heard once the device's buffer ahead of it has played.
+        double latency = output->LatencyMs() - double(n) * 1000.0 / SAMPLE_RATE;
+        shared->ttsFirstSampleMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count() +
+            std::max(0.0, latency);
+        first = false;
+      }
+    }
+    if (run->stop) {
+      output->Flush();
+      return;
+    }
+    output->Drain();
+    if (run->stop) return;
+    if (tts) shared->PostPlay(session, WM_TTS_DONE, 0, -1);
+    else shared->PostPlay(session, tv::MM_WOM_DONE, 0, 0);
+  };
+  play();
+  output.reset();
+  shared->ThreadEnded();
+}
+
+CBoardEngine::CBoardEngine(SpeechSettings settings)
+    : m_settings(std::move(settings)), m_shared(std::make_shared<Shared>()) {}
 
 CBoardEngine::~CBoardEngine() {
   AllStop(0);
+  {
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    m_shared->window = nullptr;
+  }
   if (m_worker.joinable()) {
     WorkItem quit;
     quit.kind = WorkItem::Quit;
     Enqueue(std::move(quit));
     m_worker.join();
   }
+  // Stopped threads end within a chunk unless a device blocks them; such a thread keeps
+  // only the shared part alive and posts nothing.
+  WaitForAudioThreads(THREADS_END_MS);
 }
 
 int CBoardEngine::Initialize(QObject* window, const char* grammar, const char* asrPcm,
@@ -83,10 +257,20 @@ int CBoardEngine::Initialize(QObject* window, const char* grammar, const char* a
     return 0;
   }
   if (!m_devices) m_devices = std::make_unique<CAudioDevices>(m_settings.audio);
-  if (!m_devices->CanOpenInput(&error) || !m_devices->CanOpenOutput(&error)) {
+  // A device that is missing fails; one that is there but does not answer (a stalled
+  // sound server) does not hold the start: TtsIsEnable then tells, and listening fails
+  // until it answers again.
+  bool late = false;
+  if (!m_devices->CanOpenInput(&error, &late) && !late) {
     std::fprintf(stderr, "talvenor speech: no audio device: %s\n", error.c_str());
     return 0;
   }
+  if (late) std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
+  if (!m_devices->CanOpenOutput(&error, &late) && !late) {
+    std::fprintf(stderr, "talvenor speech: no audio device: %s\n", error.c_str());
+    return 0;
+  }
+  if (late) std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
   if (!SynthAvailable(&error)) {
     std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
     return 0;
@@ -109,10 +293,13 @@ int CBoardEngine::Initialize(QObject* window, const char* grammar, const char* a
     words.alternatives = sentences;
     Enqueue(std::move(words));
   }
-  m_window = window;
+  {
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    m_shared->window = window;
+    m_shared->asrPath = asrPcm ? asrPcm : "";
+    m_shared->ttsPath = ttsPcm ? ttsPcm : "";
+  }
   m_sentences = std::move(sentences);
-  m_asrPath = asrPcm ? asrPcm : "";
-  m_ttsPath = ttsPcm ? ttsPcm : "";
   if (!m_worker.joinable()) m_worker = std::thread(&CBoardEngine::WorkerLoop, this);
   m_initialized = true;
   return 1;
@@ -159,11 +346,13 @@ int CBoardEngine::ActivateStartSentence(unsigned caption, unsigned long trailing
 
 unsigned long CBoardEngine::AsrUpdatePcmFileSize() {
   std::vector<int16_t> copy;
+  uint64_t serial;
   {
     std::lock_guard<std::mutex> lock(m_dataMutex);
     copy = m_lastRecording;
+    serial = m_recordingSerial;
   }
-  WriteAsrFile(copy);
+  WriteAsrFile(copy, serial);
   return (unsigned long)(copy.size() * sizeof(int16_t));
 }
 
@@ -225,11 +414,18 @@ int CBoardEngine::DeleteAsrLogFile() {
   {
     std::lock_guard<std::mutex> lock(m_dataMutex);
     m_lastRecording.clear();
+    ++m_recordingSerial;  // a write of the forgotten recording that comes late is dropped
     m_lastScore = UtteranceScore();
     m_lastRaw = 0;
     m_lastQuality = INPUT_QUALITY_UNKNOWN;
   }
-  if (!m_asrPath.empty()) std::remove(m_asrPath.c_str());
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    path = m_shared->asrPath;
+  }
+  std::lock_guard<std::mutex> lock(m_fileMutex);
+  if (!path.empty()) std::remove(path.c_str());
   return 1;
 }
 
@@ -243,6 +439,8 @@ int CBoardEngine::GetInputQuality() {
   return m_lastQuality;
 }
 
+double CBoardEngine::LastTtsFirstSampleMs() const { return m_shared->ttsFirstSampleMs.load(); }
+
 std::vector<UtteranceTiming> CBoardEngine::TakeTimings() {
   std::lock_guard<std::mutex> lock(m_dataMutex);
   std::vector<UtteranceTiming> out;
@@ -250,16 +448,10 @@ std::vector<UtteranceTiming> CBoardEngine::TakeTimings() {
   return out;
 }
 
-// ---- posting ----
-
-void CBoardEngine::PostListen(uint64_t session, unsigned msg, uintptr_t w, intptr_t l) {
-  std::lock_guard<std::mutex> lock(m_postMutex);
-  if (session != 0 && session == m_listenSession && m_window) tv::PostWinMessage(m_window, msg, w, l);
-}
-
-void CBoardEngine::PostPlay(uint64_t session, unsigned msg, uintptr_t w, intptr_t l) {
-  std::lock_guard<std::mutex> lock(m_postMutex);
-  if (session != 0 && session == m_playSession && m_window) tv::PostWinMessage(m_window, msg, w, l);
+bool CBoardEngine::WaitForAudioThreads(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_shared->threadsMutex);
+  return m_shared->threadsCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return m_shared->running == 0; });
 }
 
 // ---- listening ----
@@ -268,230 +460,192 @@ bool CBoardEngine::StartListening(ListenMode mode, std::vector<std::string> alte
                                   int trailingMs) {
   StopListening();
   std::string error;
-  std::unique_ptr<IAudioInput> input = m_devices->OpenInput(&error);
+  bool late = false;
+  std::unique_ptr<IAudioInput> input = m_devices->OpenInput(&error, &late);
+  // A device that takes one user at a time may still be held by the stopped thread.
+  if (!input && !late && !WaitForAudioThreads(0) && WaitForAudioThreads(500))
+    input = m_devices->OpenInput(&error, &late);
   if (!input) {
     std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
     return false;
   }
   uint64_t session;
   {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    session = ++m_serial;
-    m_listenSession = session;
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    session = ++m_shared->serial;
+    m_shared->listenSession = session;
   }
-  m_captureStop = false;
+  WorkItem listen;
+  listen.kind = WorkItem::Listen;
+  listen.session = session;
+  listen.mode = mode;
+  listen.trailingMs = trailingMs;
+  listen.alternatives = std::move(alternatives);
+  Enqueue(std::move(listen));
+  auto run = std::make_shared<AudioRun>();
+  m_shared->ThreadStarted();
+  try {
+    std::thread(CaptureLoop, m_shared, run, session, std::move(input)).detach();
+  } catch (const std::system_error&) {
+    m_shared->ThreadEnded();
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    m_shared->listenSession = 0;
+    return false;
+  }
+  m_captureRun = std::move(run);
   m_listenMode = mode;
-  m_capture = std::thread(&CBoardEngine::CaptureLoop, this, session, mode, std::move(alternatives),
-                          trailingMs, std::move(input));
   return true;
 }
 
 void CBoardEngine::StopListening() {
-  m_captureStop = true;
-  if (m_capture.joinable()) m_capture.join();
+  if (m_captureRun) m_captureRun->stop = true;
+  m_captureRun.reset();
   {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_listenSession = 0;  // the worker's results of the stopped run are dropped
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    m_shared->listenSession = 0;  // the worker's results of the stopped run are dropped
   }
   m_listenMode = ListenMode::None;
 }
 
-void CBoardEngine::CaptureLoop(uint64_t session, ListenMode mode,
-                               std::vector<std::string> alternatives, int trailingMs,
-                               std::unique_ptr<IAudioInput> input) {
-  CVoiceActivity vad(trailingMs, m_settings.maxUtteranceMs);
-  std::vector<int16_t> chunk(CHUNK_SAMPLES);
-  std::vector<int16_t> pending;  // samples not yet cut into 10 ms frames
-  long long quietSamples = 0;    // since listening began or the last utterance ended
-  const long long timeoutSamples = (long long)m_settings.listenTimeoutMs * SAMPLE_RATE / 1000;
-  bool heard = false;
-
-  auto feedFrame = [&](const int16_t* frame) {
-    CVoiceActivity::Event ev = vad.Feed(frame);
-    if (ev == CVoiceActivity::Event::Start) {
-      WorkItem begin;
-      begin.kind = WorkItem::Begin;
-      begin.session = session;
-      begin.mode = mode;
-      begin.alternatives = alternatives;
-      begin.samples = vad.Utterance();
-      Enqueue(std::move(begin));
-    } else if (vad.InSpeech() || ev == CVoiceActivity::Event::End) {
-      WorkItem audio;
-      audio.session = session;
-      audio.samples.assign(frame, frame + FRAME_SAMPLES);
-      Enqueue(std::move(audio));
-    }
-    if (ev == CVoiceActivity::Event::Cancel) {
-      WorkItem cancel;
-      cancel.kind = WorkItem::Cancel;
-      cancel.session = session;
-      Enqueue(std::move(cancel));
-    }
-    if (ev == CVoiceActivity::Event::End) {
-      WorkItem end;
-      end.kind = WorkItem::End;
-      end.session = session;
-      end.mode = mode;
-      end.endTime = Clock::now();
-      end.levels = vad.Levels();
-      Enqueue(std::move(end));
-      vad.TakeUtterance();
-      heard = true;
-      quietSamples = 0;
-    }
-  };
-  auto noMatch = [&]() {
-    WorkItem item;
-    item.kind = WorkItem::NoMatch;
-    item.session = session;
-    item.mode = mode;
-    Enqueue(std::move(item));
-  };
-
-  while (!m_captureStop) {
-    long n = input->Read(chunk.data(), CHUNK_SAMPLES);
-    if (n < 0) {
-      // The device went away: the caller sees a no-match and listening ends.
-      std::fprintf(stderr, "talvenor speech: the audio input failed while listening\n");
-      if (vad.InSpeech()) {
-        WorkItem end;
-        end.kind = WorkItem::End;
-        end.session = session;
-        end.mode = ListenMode::None;  // recognised nothing
-        Enqueue(std::move(end));
-      }
-      noMatch();
-      return;
-    }
-    if (n == 0) {
-      // End of a file input: close an utterance in progress with silence.
-      std::vector<int16_t> silence(FRAME_SAMPLES, 0);
-      while (vad.InSpeech() && !m_captureStop) feedFrame(silence.data());
-      if (!heard && mode == ListenMode::Sentence) noMatch();
-      return;
-    }
-    PostListen(session, WM_SPEECH_LEVEL, uintptr_t(intptr_t(MeterLevel(LevelDb(chunk.data(), n)))), 0);
-    pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
-    size_t used = 0;
-    while (pending.size() - used >= size_t(FRAME_SAMPLES)) {
-      feedFrame(pending.data() + used);
-      used += FRAME_SAMPLES;
-    }
-    pending.erase(pending.begin(), pending.begin() + long(used));
-    if (!vad.InSpeech()) {
-      quietSamples += n;
-      if (timeoutSamples > 0 && quietSamples >= timeoutSamples && mode == ListenMode::Sentence) {
-        noMatch();
-        quietSamples = 0;
-      }
-    }
-  }
-}
-
 // ---- worker ----
 
-void CBoardEngine::Enqueue(WorkItem item) {
-  {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.push_back(std::move(item));
-  }
-  m_queueCv.notify_one();
-}
+void CBoardEngine::Enqueue(WorkItem item) { m_shared->Enqueue(std::move(item)); }
 
 void CBoardEngine::WorkerLoop() {
+  std::unique_ptr<CListening> listening;
+  uint64_t session = 0;
+  ListenMode mode = ListenMode::None;
+  std::vector<ListeningEvent> events;
   for (;;) {
     WorkItem item;
     {
-      std::unique_lock<std::mutex> lock(m_queueMutex);
-      m_queueCv.wait(lock, [&] { return !m_queue.empty(); });
-      item = std::move(m_queue.front());
-      m_queue.pop_front();
+      std::unique_lock<std::mutex> lock(m_shared->queueMutex);
+      m_shared->queueCv.wait(lock, [&] { return !m_shared->queue.empty(); });
+      item = std::move(m_shared->queue.front());
+      m_shared->queue.pop_front();
     }
-    double cpu0 = ThreadCpuMs();
+    // Work of a listening that has been stopped is dropped, not finished.
+    if (listening && !m_shared->ListenLive(session)) {
+      listening.reset();
+      session = 0;
+    }
     switch (item.kind) {
       case WorkItem::Quit:
-        if (m_workBegun) m_scorer->End();
         return;
-      case WorkItem::Begin: {
-        if (m_workBegun) m_scorer->End();
-        m_workSession = item.session;
-        m_workMode = item.mode;
-        m_workSamples = item.samples;
-        m_workCpuMs = 0;
-        std::string error;
-        m_workBegun = m_scorer->Begin(item.alternatives, &error);
-        if (!m_workBegun) std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
-        else m_scorer->Feed(item.samples.data(), long(item.samples.size()));
+      case WorkItem::Listen: {
+        listening.reset();
+        ListeningConfig config;
+        config.alternatives = std::move(item.alternatives);
+        config.trailingMs = item.trailingMs;
+        config.earlyTrailingMs = m_settings.earlyEndMs;
+        config.maxUtteranceMs = m_settings.maxUtteranceMs;
+        config.listenTimeoutMs = item.mode == ListenMode::Sentence ? m_settings.listenTimeoutMs : 0;
+        listening = std::make_unique<CListening>(*m_scorer, std::move(config));
+        session = item.session;
+        mode = item.mode;
         break;
       }
-      case WorkItem::Audio:
-        if (item.session != m_workSession) break;
-        m_workSamples.insert(m_workSamples.end(), item.samples.begin(), item.samples.end());
-        if (m_workBegun) m_scorer->Feed(item.samples.data(), long(item.samples.size()));
+      case WorkItem::Audio: {
+        if (!listening || item.session != session) break;
+        events.clear();
+        listening->Feed(item.samples.data(), long(item.samples.size()), &events);
+        long long fed = listening->FedSamples();
+        for (ListeningEvent& e : events) {
+          if (e.kind == ListeningEvent::Timeout) {
+            PostNoMatch(session, 0, false);
+            continue;
+          }
+          // The frame that ended it was read with the chunk: so much earlier than the
+          // chunk's last sample.
+          auto end = item.read - std::chrono::microseconds((fed - e.endSample) * 1000000 / SAMPLE_RATE);
+          Commit(session, mode, e, end);
+        }
         break;
-      case WorkItem::End:
-        if (item.session == m_workSession) FinishUtterance(item);
+      }
+      case WorkItem::InputEnd: {
+        if (!listening || item.session != session) break;
+        events.clear();
+        listening->Finish(&events);
+        for (ListeningEvent& e : events)
+          if (e.kind == ListeningEvent::Utterance) Commit(session, mode, e, Clock::now());
+        if (!listening->Heard() && mode == ListenMode::Sentence) PostNoMatch(session, 0, false);
+        listening.reset();
         break;
-      case WorkItem::Cancel:
-        if (item.session != m_workSession) break;
-        if (m_workBegun) m_scorer->End();
-        m_workBegun = false;
-        m_workSamples.clear();
-        m_workSession = 0;
+      }
+      case WorkItem::DeviceFailed:
+        if (item.session != session) break;
+        // What was being said is lost with the device: one message that says so.
+        listening.reset();
+        PostNoMatch(session, SPEECH_NOMATCH_DEVICE_FAILED, true);
         break;
       case WorkItem::Words:
         // Not in the middle of an utterance; Begin learns whatever is still missing.
-        if (!m_workBegun) m_scorer->PrepareWords(item.alternatives);
-        break;
-      case WorkItem::NoMatch:
-        PostListen(item.session, WM_SPEECH_NOMATCH, 0, 0);
+        if (!listening || !listening->InSpeech()) m_scorer->PrepareWords(item.alternatives);
         break;
     }
-    m_workCpuMs += ThreadCpuMs() - cpu0;
   }
 }
 
-void CBoardEngine::FinishUtterance(const WorkItem& end) {
-  double cpu0 = ThreadCpuMs();
-  UtteranceScore score;
-  if (m_workBegun) score = m_scorer->End();
-  m_workBegun = false;
-  if (end.mode == ListenMode::None) score = UtteranceScore();  // a failed device
-  double cpuMs = m_workCpuMs + (ThreadCpuMs() - cpu0);
-  m_workCpuMs = 0;
-  std::vector<int16_t> samples = std::move(m_workSamples);
-  m_workSamples.clear();
-  WriteAsrFile(samples);
+void CBoardEngine::PostNoMatch(uint64_t session, uintptr_t reason, bool forgetQuality) {
+  std::lock_guard<std::mutex> data(m_dataMutex);
+  std::lock_guard<std::mutex> lock(m_shared->postMutex);
+  if (session == 0 || session != m_shared->listenSession || !m_shared->window) return;
+  if (forgetQuality) m_lastQuality = INPUT_QUALITY_UNKNOWN;
+  tv::PostWinMessage(m_shared->window, WM_SPEECH_NOMATCH, reason, 0);
+}
 
+void CBoardEngine::Commit(uint64_t session, ListenMode mode, ListeningEvent& e,
+                          Clock::time_point end) {
+  (void)mode;
+  const UtteranceScore& score = e.score;
   unsigned long raw = score.matched ? static_cast<unsigned long>(score.measure) * 70ul : 0ul;
-  const char* text = nullptr;
+  uint64_t recording;
   {
-    std::lock_guard<std::mutex> lock(m_dataMutex);
-    m_lastRecording = samples;
+    // The result is kept and posted together, and only while its listening is live: a
+    // stop or a deletion of the recording before this point leaves no trace of it.
+    std::lock_guard<std::mutex> data(m_dataMutex);
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    if (session == 0 || session != m_shared->listenSession || !m_shared->window) return;
+    m_lastRecording = e.samples;
+    recording = ++m_recordingSerial;
     m_lastScore = score;
     m_lastRaw = raw;
-    m_lastQuality = end.mode == ListenMode::None ? INPUT_QUALITY_UNKNOWN : JudgeInput(end.levels);
+    m_lastQuality = JudgeInput(e.levels);
     if (score.matched) {
       std::string& slot = m_texts[m_textNext];
       m_textNext = (m_textNext + 1) % RESULT_TEXT_SLOTS;
       slot = score.text;
       m_lastText = score.text;
-      text = slot.c_str();
+      tv::PostWinMessage(m_shared->window, WM_SPEECH_RESULT, raw, intptr_t(slot.c_str()));
+    } else {
+      tv::PostWinMessage(m_shared->window, WM_SPEECH_NOMATCH, 0, 0);
     }
+    UtteranceTiming timing;
+    timing.posted = Clock::now();
+    timing.endToResultMs = std::chrono::duration<double, std::milli>(timing.posted - end).count();
+    timing.cpuMs = e.cpuMs;
+    timing.audioMs = double(e.samples.size()) * 1000.0 / SAMPLE_RATE;
+    timing.quietMs = e.quietMs;
+    timing.early = e.early;
+    if (m_timings.size() < 100000) m_timings.push_back(timing);
   }
-  if (score.matched) PostListen(end.session, WM_SPEECH_RESULT, raw, intptr_t(text));
-  else PostListen(end.session, WM_SPEECH_NOMATCH, 0, 0);
-  UtteranceTiming timing;
-  timing.endToResultMs = std::chrono::duration<double, std::milli>(Clock::now() - end.endTime).count();
-  timing.cpuMs = cpuMs;
-  timing.audioMs = double(samples.size()) * 1000.0 / SAMPLE_RATE;
-  std::lock_guard<std::mutex> lock(m_dataMutex);
-  if (m_timings.size() < 100000) m_timings.push_back(timing);
+  // After the message: the file is for the screens' later calls, not for the verdict.
+  WriteAsrFile(e.samples, recording);
 }
 
-bool CBoardEngine::WriteAsrFile(const std::vector<int16_t>& samples) {
-  return WriteRawPcm(m_asrPath, samples);
+bool CBoardEngine::WriteAsrFile(const std::vector<int16_t>& samples, uint64_t recording) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    path = m_shared->asrPath;
+  }
+  std::lock_guard<std::mutex> file(m_fileMutex);
+  {
+    // A recording forgotten or replaced meanwhile is not written back.
+    std::lock_guard<std::mutex> data(m_dataMutex);
+    if (recording != m_recordingSerial) return false;
+  }
+  return WriteRawPcm(path, samples);
 }
 
 // ---- playback ----
@@ -501,68 +655,45 @@ bool CBoardEngine::StartPlayback(PlayKind kind, std::vector<int16_t> samples,
   Clock::time_point called = Clock::now();
   StopPlayback();
   std::string error;
-  std::unique_ptr<IAudioOutput> output = m_devices->OpenOutput(&error);
+  bool late = false;
+  std::unique_ptr<IAudioOutput> output = m_devices->OpenOutput(&error, &late);
+  if (!output && !late && !WaitForAudioThreads(0) && WaitForAudioThreads(500))
+    output = m_devices->OpenOutput(&error, &late);
   if (!output) {
     std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
     return false;
   }
   uint64_t session;
   {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    session = ++m_serial;
-    m_playSession = session;
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    session = ++m_shared->serial;
+    m_shared->playSession = session;
   }
-  m_playStop = false;
+  auto run = std::make_shared<AudioRun>();
+  m_shared->ThreadStarted();
+  try {
+    std::thread(PlaybackLoop, m_shared, run, session, kind == PlayKind::Tts, std::move(samples),
+                text, m_settings.voice, std::move(output), called)
+        .detach();
+  } catch (const std::system_error&) {
+    m_shared->ThreadEnded();
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    m_shared->playSession = 0;
+    return false;
+  }
+  m_playRun = std::move(run);
   m_playKind = kind;
-  m_player = std::thread(&CBoardEngine::PlaybackLoop, this, session, kind, std::move(samples),
-                         text, std::move(output), called);
   return true;
 }
 
 void CBoardEngine::StopPlayback() {
-  m_playStop = true;
-  if (m_player.joinable()) m_player.join();
+  if (m_playRun) m_playRun->stop = true;
+  m_playRun.reset();
   {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_playSession = 0;
+    std::lock_guard<std::mutex> lock(m_shared->postMutex);
+    m_shared->playSession = 0;
   }
   m_playKind = PlayKind::None;
-}
-
-void CBoardEngine::PlaybackLoop(uint64_t session, PlayKind kind, std::vector<int16_t> samples,
-                                std::string text, std::unique_ptr<IAudioOutput> output,
-                                Clock::time_point called) {
-  if (kind == PlayKind::Tts) {
-    std::string error;
-    // A text espeak-ng cannot say plays as nothing: the caller still gets its end.
-    if (!Synthesize(tv::Cp949ToUtf8(text), m_settings.voice, &samples, &error))
-      std::fprintf(stderr, "talvenor speech: %s\n", error.c_str());
-    WriteRawPcm(m_ttsPath, samples);
-  }
-  bool first = true;
-  for (size_t pos = 0; pos < samples.size() && !m_playStop; pos += CHUNK_SAMPLES) {
-    long n = long(std::min<size_t>(CHUNK_SAMPLES, samples.size() - pos));
-    if (!output->Write(samples.data() + pos, n)) {
-      std::fprintf(stderr, "talvenor speech: the audio output failed\n");
-      break;
-    }
-    if (first && kind == PlayKind::Tts) {
-      // The first sample is heard once the device's buffer ahead of it has played.
-      double latency = output->LatencyMs() - double(n) * 1000.0 / SAMPLE_RATE;
-      m_ttsFirstSampleMs =
-          std::chrono::duration<double, std::milli>(Clock::now() - called).count() +
-          std::max(0.0, latency);
-      first = false;
-    }
-  }
-  if (m_playStop) {
-    output->Flush();
-    return;
-  }
-  output->Drain();
-  if (m_playStop) return;
-  if (kind == PlayKind::Tts) PostPlay(session, WM_TTS_DONE, 0, -1);
-  else PostPlay(session, tv::MM_WOM_DONE, 0, 0);
 }
 
 }  // namespace board

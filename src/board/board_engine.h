@@ -1,20 +1,22 @@
 #pragma once
 // The speech engine behind CVantrelBoard. Threads: the caller's (the window's), one
-// engine worker that owns the recogniser and posts every result, one capture thread
-// while listening and one playback thread while speaking or replaying. AllStop and
-// the destructor stop and join the audio threads and cut the worker's pending results
-// off, so nothing of stopped work is posted afterwards.
+// engine worker that owns the recogniser, cuts the audio into utterances and posts every
+// result, one capture thread per listening and one playback thread per playback. The
+// window's thread never waits for an audio thread: a stop tells the thread to end and
+// forgets it, so a device that blocks (a stalled sound server) cannot hold the window;
+// the thread ends by itself when its device call returns. Results of stopped work are
+// dropped under the post lock, so nothing of it is posted or kept afterwards.
 
 #include "board/audio_device.h"
+#include "board/listening.h"
 #include "board/scorer.h"
 #include "board/settings.h"
+#include "board/synth.h"
 #include "board/vad.h"
 #include "speech/vantrel_board.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,9 +32,12 @@ namespace board {
 
 // Figures of one recognised utterance, for the benchmark.
 struct UtteranceTiming {
-  double endToResultMs = 0;  // from the end of the utterance (VAD) to the posted message
-  double cpuMs = 0;          // recognition and scoring, on the worker's core
+  double endToResultMs = 0;  // from reading the utterance's last frame to the posted message
+  double cpuMs = 0;          // detection, recognition and scoring, on the worker's core
   double audioMs = 0;        // length of the utterance
+  double quietMs = 0;        // the trailing quiet that ended it
+  bool early = false;        // ended by the complete sentence (shorter quiet)
+  std::chrono::steady_clock::time_point posted;
 };
 
 class CBoardEngine : public CVantrelBoard {
@@ -64,74 +69,54 @@ class CBoardEngine : public CVantrelBoard {
   std::vector<UtteranceTiming> TakeTimings();
   // Milliseconds from the last TtsPlay call until its first sample is heard: handed to
   // the output, plus the buffering the device reports ahead of it.
-  double LastTtsFirstSampleMs() const { return m_ttsFirstSampleMs.load(); }
+  double LastTtsFirstSampleMs() const;
   size_t SentenceCount() const { return m_sentences.size(); }
 
  private:
   using Clock = std::chrono::steady_clock;
   enum class ListenMode { None, Sentence, Command };
   enum class PlayKind { None, Tts, Replay };
+  struct Shared;   // what the audio threads share with the engine (they may outlive it)
+  struct WorkItem;
+  struct AudioRun;  // one capture or playback thread's stop flag
 
-  struct WorkItem {
-    // Cancel: what Begin started was the room's noise; dropped without a message.
-    // Words: the decoder learns the words of `alternatives` (another disc's grammar).
-    enum Kind { Begin, Audio, End, Cancel, NoMatch, Words, Quit } kind = Audio;
-    uint64_t session = 0;
-    ListenMode mode = ListenMode::Sentence;
-    std::vector<std::string> alternatives;
-    std::vector<int16_t> samples;
-    Clock::time_point endTime;
-    InputLevels levels;  // End: how the utterance sounded
-  };
-
+  static void CaptureLoop(std::shared_ptr<Shared> shared, std::shared_ptr<AudioRun> run,
+                          uint64_t session, std::unique_ptr<IAudioInput> input);
+  static void PlaybackLoop(std::shared_ptr<Shared> shared, std::shared_ptr<AudioRun> run,
+                           uint64_t session, bool tts, std::vector<int16_t> samples,
+                           std::string text, SynthVoice voice,
+                           std::unique_ptr<IAudioOutput> output, Clock::time_point called);
   void WorkerLoop();
   void Enqueue(WorkItem item);
-  void FinishUtterance(const WorkItem& end);
-  void CaptureLoop(uint64_t session, ListenMode mode, std::vector<std::string> alternatives,
-                   int trailingMs, std::unique_ptr<IAudioInput> input);
+  void Commit(uint64_t session, ListenMode mode, ListeningEvent& e, Clock::time_point end);
+  void PostNoMatch(uint64_t session, uintptr_t reason, bool forgetQuality);
   bool StartListening(ListenMode mode, std::vector<std::string> alternatives, int trailingMs);
   void StopListening();
   bool StartPlayback(PlayKind kind, std::vector<int16_t> samples, const std::string& text);
   void StopPlayback();
-  void PlaybackLoop(uint64_t session, PlayKind kind, std::vector<int16_t> samples,
-                    std::string text, std::unique_ptr<IAudioOutput> output,
-                    Clock::time_point called);
-  // Posts when session is still the live one (checked under the post lock).
-  void PostListen(uint64_t session, unsigned msg, uintptr_t w, intptr_t l);
-  void PostPlay(uint64_t session, unsigned msg, uintptr_t w, intptr_t l);
-  bool WriteAsrFile(const std::vector<int16_t>& samples);
+  // Waits (at most timeoutMs) until no stopped audio thread is left.
+  bool WaitForAudioThreads(int timeoutMs);
+  bool WriteAsrFile(const std::vector<int16_t>& samples, uint64_t recording);
 
   SpeechSettings m_settings;
   std::unique_ptr<CAudioDevices> m_devices;
   std::unique_ptr<CScorer> m_scorer;  // used by the worker only, after Initialize
-  QObject* m_window = nullptr;
-  std::string m_asrPath, m_ttsPath;
+  std::shared_ptr<Shared> m_shared;
   std::vector<std::string> m_sentences;
   bool m_initialized = false;
 
-  // Sessions: a listening or playback run is live while its number is current.
-  std::mutex m_postMutex;
-  uint64_t m_serial = 0;
-  uint64_t m_listenSession = 0;
-  uint64_t m_playSession = 0;
-
-  std::thread m_capture;
-  std::atomic<bool> m_captureStop{false};
+  std::shared_ptr<AudioRun> m_captureRun;
   ListenMode m_listenMode = ListenMode::None;
-
-  std::thread m_player;
-  std::atomic<bool> m_playStop{false};
+  std::shared_ptr<AudioRun> m_playRun;
   PlayKind m_playKind = PlayKind::None;
-  std::atomic<double> m_ttsFirstSampleMs{0.0};
 
   std::thread m_worker;
-  std::mutex m_queueMutex;
-  std::condition_variable m_queueCv;
-  std::deque<WorkItem> m_queue;
 
-  // Results of the last utterance, shared between the worker and the caller.
+  // Results of the last utterance, shared between the worker and the caller. Lock
+  // order: m_dataMutex, then the post lock; m_fileMutex alone.
   mutable std::mutex m_dataMutex;
   std::vector<int16_t> m_lastRecording;
+  uint64_t m_recordingSerial = 0;  // changes with every recording kept or forgotten
   UtteranceScore m_lastScore;
   unsigned long m_lastRaw = 0;
   int m_lastQuality = INPUT_QUALITY_UNKNOWN;
@@ -139,13 +124,7 @@ class CBoardEngine : public CVantrelBoard {
   int m_textNext = 0;
   std::string m_lastText;
   std::vector<UtteranceTiming> m_timings;
-
-  // Worker-only state of the utterance being recognised.
-  uint64_t m_workSession = 0;
-  ListenMode m_workMode = ListenMode::None;
-  bool m_workBegun = false;
-  std::vector<int16_t> m_workSamples;
-  double m_workCpuMs = 0;
+  std::mutex m_fileMutex;  // the asr file
 };
 
 }  // namespace board

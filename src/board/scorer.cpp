@@ -281,7 +281,28 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
     return false;
   }
   m_inUtterance = true;
+  m_alternatives = alternatives;
   return true;
+}
+
+bool CScorer::ReachedEnd() {
+  if (!m_inUtterance) return false;
+  int32 best = 0;
+  const char* hyp = ps_get_hyp(m_forced, &best);
+  if (!hyp || !*hyp) return false;
+  // The partial hypothesis leaves fillers out; alternative pronunciations come as "word(2)".
+  std::string said;
+  for (const char* p = hyp; *p;) {
+    while (*p == ' ') ++p;
+    const char* e = p;
+    while (*e && *e != ' ') ++e;
+    if (e > p) {
+      std::string w = BaseWord(std::string(p, e).c_str());
+      if (!IsFiller(w)) said += (said.empty() ? "" : " ") + w;
+    }
+    p = e;
+  }
+  return std::find(m_alternatives.begin(), m_alternatives.end(), said) != m_alternatives.end();
 }
 
 // ps_set_jsgf_string would do this too but keeps the parsed grammar for ever.

@@ -60,6 +60,9 @@ class CScorer {
   // Starts an utterance against alternatives (one sentence, or the command phrases).
   bool Begin(const std::vector<std::string>& alternatives, std::string* error);
   void Feed(const int16_t* samples, long n);
+  // Whether the forced search's best path through the audio fed so far has said every
+  // word of one of the alternatives: the utterance may end here.
+  bool ReachedEnd();
   UtteranceScore End();
   // Whole recording at once (tools and tests).
   UtteranceScore ScoreRecording(const std::vector<std::string>& alternatives,
@@ -74,6 +77,7 @@ class CScorer {
   std::vector<float> m_forcedMean, m_loopMean;  // the model's cepstral means
   bool m_inUtterance = false;
   int m_grammarSerial = 0;
+  std::vector<std::string> m_alternatives;  // of the utterance in progress
 };
 
 }  // namespace tv::board

@@ -38,6 +38,7 @@ SpeechSettings LoadSpeechSettings() {
   ReadString(key, "Acoustic Model", "TALVENOR_SPEECH_MODEL", &s.scorer.modelDir);
   ReadString(key, "Dictionary", "TALVENOR_SPEECH_DICT", &s.scorer.dictionary);
   ReadString(key, "Phone Model", "TALVENOR_SPEECH_PHONE_LM", &s.scorer.phoneLm);
+  ReadInt(key, "Early End", "TALVENOR_SPEECH_EARLY_END", 0, 5000, &s.earlyEndMs);
   ReadInt(key, "Listen Timeout", "TALVENOR_SPEECH_LISTEN_TIMEOUT", 0, 600000, &s.listenTimeoutMs);
   return s;
 }

@@ -17,6 +17,9 @@ struct SpeechSettings {
   ScorerConfig scorer;
   int listenTimeoutMs = 15000;  // no speech for this long: no match (0: wait forever)
   int maxUtteranceMs = 15000;
+  // Quiet that ends an utterance once the sentence or phrase is complete (0: only the
+  // caller's trailing silence ends it).
+  int earlyEndMs = 200;
 };
 
 SpeechSettings LoadSpeechSettings();

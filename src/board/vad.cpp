@@ -163,6 +163,7 @@ CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
       m_leadIn.clear();
       m_leadInDb.clear();
       m_loudRun = 0;
+      m_quiet = 0;
       return Event::Start;
     }
     return Event::None;
@@ -176,10 +177,20 @@ CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
   for (auto it = m_utteranceDb.rbegin(); it != m_utteranceDb.rend() && quiet < m_trailingFrames;
        ++it, ++quiet)
     if (*it > stayThreshold) break;
+  m_quiet = quiet;
   bool capped = int(m_utteranceDb.size()) >= m_maxFrames;
   if (quiet < m_trailingFrames && !capped) return Event::None;
+  return Close(quiet < m_trailingFrames);
+}
+
+CVoiceActivity::Event CVoiceActivity::EndNow() {
+  if (!m_inSpeech) return Event::None;
+  return Close(false);
+}
+
+CVoiceActivity::Event CVoiceActivity::Close(bool capped) {
   m_inSpeech = false;
-  m_endedByCap = quiet < m_trailingFrames;
+  m_endedByCap = capped;
   if (Confirmed()) return Event::End;
   // The room's noise: its last frames become the lead-in of whatever follows.
   size_t keep = std::min(m_utteranceDb.size(), size_t(LEAD_IN_FRAMES));

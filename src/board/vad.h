@@ -44,6 +44,13 @@ class CVoiceActivity {
   const std::vector<int16_t>& Utterance() const { return m_utterance; }
   std::vector<int16_t> TakeUtterance();
   bool EndedByCap() const { return m_endedByCap; }
+  // Frames of quiet at the end of the utterance so far (0 outside an utterance).
+  int QuietFrames() const { return m_inSpeech ? m_quiet : 0; }
+  // The quiet frames that ended the last utterance.
+  int EndingQuietFrames() const { return m_quiet; }
+  // Ends the utterance in progress now, when the caller knows it is complete: End, or
+  // Cancel when it was the room's noise (None outside an utterance).
+  Event EndNow();
   // The floor in use now (dBFS).
   double FloorDb() const { return m_floor; }
   // Levels of the current (or just ended) utterance.
@@ -53,6 +60,7 @@ class CVoiceActivity {
   double RawFloor() const { return m_window.empty() ? -96.0 : m_window.front().second; }
   bool Confirmed() const;
   double FilteredLevelDb(const int16_t* frame);
+  Event Close(bool capped);
 
   int m_trailingFrames;
   int m_maxFrames;
@@ -64,6 +72,7 @@ class CVoiceActivity {
   bool m_inSpeech = false;
   bool m_endedByCap = false;
   int m_loudRun = 0;
+  int m_quiet = 0;
   std::vector<int16_t> m_leadIn;  // ring of recent frames before speech
   std::vector<double> m_leadInDb;
   std::vector<int16_t> m_utterance;

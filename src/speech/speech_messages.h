@@ -16,8 +16,12 @@ constexpr unsigned WM_SPEECH_LEVEL = 0x7E9;
 // results have been posted or the engine is destroyed (CVantrelBoard::LastResultText
 // gives the newest one too).
 constexpr unsigned WM_SPEECH_RESULT = 0x7EA;
-// No utterance, or nothing recognisable in it (taken as raw score 0).
+// No utterance, or nothing recognisable in it (taken as raw score 0). wParam 0 then;
+// SPEECH_NOMATCH_DEVICE_FAILED when the audio input failed while listening (the sound
+// server went away): listening has ended, nothing was heard, and the learner's
+// pronunciation is not to blame.
 constexpr unsigned WM_SPEECH_NOMATCH = 0x7EB;
+constexpr uintptr_t SPEECH_NOMATCH_DEVICE_FAILED = 1;
 // lParam -1: the synthesised speech has finished playing.
 constexpr unsigned WM_TTS_DONE = 0xBD1;
 

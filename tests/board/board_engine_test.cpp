@@ -15,6 +15,8 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tv::board {
 namespace {
@@ -352,7 +354,7 @@ TEST_F(RoomTest, SteadyFloorEndsTheUtteranceWithinASecond) {
   auto at = std::search(room.begin(), room.end(), rec.begin(), rec.begin() + 320);
   ASSERT_NE(at, room.end());
   double endMs = (double(at - room.begin()) + double(rec.size()) - double(end)) * 1000.0 / SAMPLE_RATE;
-  EXPECT_GE(endMs, 200.0);   // not cut before the last word has faded...
+  EXPECT_GE(endMs, 0.0);     // the whole last word is in the recording...
   EXPECT_LE(endMs, 1000.0);  // ...and the floor is not taken for more speech
 }
 
@@ -369,6 +371,131 @@ TEST_F(RoomTest, FloatWavScoresLikeItsIntegerCopy) {
   EXPECT_GE(fromInt, 3000u);
   EXPECT_EQ(fromFloat, fromInt);
   EXPECT_EQ(Recording(*engine), intRec);
+}
+
+// Where in `input` the last recording ends, after `speechEnd` (ms; very negative when
+// the recording is not found in it).
+double RecordingEndAfterMs(const std::vector<int16_t>& input, const std::vector<int16_t>& rec,
+                           size_t speechEnd) {
+  if (rec.size() < 320) return -1e9;
+  auto at = std::search(input.begin(), input.end(), rec.begin(), rec.begin() + 320);
+  if (at == input.end()) return -1e9;
+  return (double(at - input.begin()) + double(rec.size()) - double(speechEnd)) * 1000.0 / SAMPLE_RATE;
+}
+
+TEST_F(RoomTest, UtteranceEndsEarlyOnlyOnceTheSentenceIsComplete) {
+  // Quiet room noise around every recording; the sentence or phrase ends at speechEnd.
+  auto inRoom = [](std::vector<int16_t> samples) {
+    std::vector<int16_t> room = test::Noise(double(samples.size()) / SAMPLE_RATE, 30.0, 11);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = int16_t(std::clamp(int(samples[i]) + int(room[i]), -32768, 32767));
+    return samples;
+  };
+  size_t end = 0;
+  std::vector<int16_t> complete = inRoom(Padded(SENTENCES[1], 0.5, 1.5, &end));
+  size_t completeEnd = end;
+  // "the dragon is sleeping", 400 ms of room, "in the cave".
+  std::vector<int16_t> first = Padded("the dragon is sleeping", 0.5, 0.4, &end);
+  std::vector<int16_t> second = Padded("in the cave", 0.0, 1.5, &end);
+  size_t pausedEnd = first.size() + end;
+  first.insert(first.end(), second.begin(), second.end());
+  std::vector<int16_t> paused = inRoom(first);
+  std::vector<int16_t> command = inRoom(Padded("next scene", 0.5, 1.5, &end));
+  size_t commandEnd = end;
+
+  struct Case {
+    const char* what;
+    const std::vector<int16_t>* input;
+    size_t speechEnd;
+    int caption;  // -1: voice commands
+    bool matched;
+    double minEndMs, maxEndMs;  // where the recording ends after the last word
+  } cases[] = {
+      {"a complete sentence ends early", &complete, completeEnd, 1, true, 0, 300},
+      {"a pause inside the sentence is not an end", &paused, pausedEnd, 1, true, 0, 300},
+      {"a wrong sentence waits the whole trailing silence", &complete, completeEnd, 2, false, 450, 700},
+      {"a command phrase ends early", &command, commandEnd, -1, true, 0, 300},
+  };
+  std::string list;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    list += (i ? ";" : "") + WriteWav("early" + std::to_string(i) + ".wav", *cases[i].input);
+  auto engine = Engine(list);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_window.m_messages.clear();
+    if (c.caption >= 0) ASSERT_EQ(engine->ActivateStartSentence(unsigned(c.caption), 500, 0), 1);
+    else ASSERT_EQ(engine->CNCStart(1), 1);
+    ASSERT_TRUE(WaitForResult());
+    WaitFor([] { return false; }, 0.2);  // a second message would be here by now
+    // One utterance, not two halves.
+    EXPECT_EQ(m_window.Count(WM_SPEECH_RESULT) + m_window.Count(WM_SPEECH_NOMATCH), 1);
+    const Message* r = m_window.Last(WM_SPEECH_RESULT);
+    if (c.matched) {
+      ASSERT_NE(r, nullptr);
+      if (c.caption >= 0) EXPECT_EQ(r->text, SENTENCES[size_t(c.caption)]);
+      else EXPECT_EQ(r->text, "next scene");
+      EXPECT_GE(r->w, 3000u);
+    } else {
+      EXPECT_LT(ResultRaw(), 3000u);
+    }
+    double endMs = RecordingEndAfterMs(*c.input, Recording(*engine), c.speechEnd);
+    EXPECT_GE(endMs, c.minEndMs);
+    EXPECT_LE(endMs, c.maxEndMs);
+    engine->AllStop(0);
+  }
+}
+
+TEST_F(BoardEngineTest, StoppedListeningLeavesNoRecordingBehind) {
+  // The input is read at once and recognised by the worker afterwards: stopping and
+  // deleting the recording meanwhile must win over the worker's late result.
+  auto engine = Engine(WriteWav("stopped.wav", Spoken(SENTENCES[3])));
+  ASSERT_EQ(engine->ActivateStartSentence(3, 500, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  engine->AllStop(0);
+  engine->DeleteAsrLogFile();
+  WaitFor([] { return false; }, 1.5);
+  EXPECT_EQ(m_window.Count(WM_SPEECH_RESULT) + m_window.Count(WM_SPEECH_NOMATCH), 0);
+  EXPECT_FALSE(std::ifstream(m_asr).good()) << "the deleted recording came back";
+  EXPECT_EQ(engine->AsrResPlay(), 0);
+  WORD_SCORE_INFO info;
+  EXPECT_EQ(engine->GetWordScoreInfo(&info), 0);
+}
+
+TEST_F(BoardEngineTest, PlantedLinksAreReplacedNotFollowed) {
+  // In a shared installation another learner can put links where the engine writes.
+  std::string victim = TempDir() + "/victim";
+  std::string wavOut = TempDir() + "/heard.wav";
+  struct Case {
+    const char* what;
+    std::string link;  // empty: the tts file; "asr": the asr file
+  } cases[] = {{"tts file", ""}, {"asr file", "asr"}, {"file output", wavOut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_window.m_messages.clear();
+    std::ofstream(victim, std::ios::trunc) << "mine";
+    bool wav = c.link == wavOut;
+    auto engine = Engine(WriteWav("linked.wav", Spoken(SENTENCES[0])), false, wav ? "file:" + wavOut : "null");
+    std::string link = c.link.empty() ? m_tts : c.link == "asr" ? m_asr : c.link;
+    std::remove(link.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    if (c.link == "asr") {
+      ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+      ASSERT_TRUE(WaitForResult());
+      EXPECT_GT(engine->AsrUpdatePcmFileSize(), 16000u);
+    } else {
+      ASSERT_EQ(engine->TtsPlay("Hello there", 1), 1);
+      ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_TTS_DONE) > 0; }));
+    }
+    engine.reset();
+    std::string got;
+    std::getline(std::ifstream(victim), got);
+    EXPECT_TRUE(got == "mine") << "the link's target was written";
+    struct stat st{};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the engine's file";
+    EXPECT_GT(st.st_size, 1000);
+    std::remove(link.c_str());
+  }
 }
 
 TEST_F(BoardEngineTest, InitializeAgainTakesTheNewGrammar) {

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,12 +130,20 @@ TEST_F(PulseEngineTest, AlsaDefaultDeviceSpeaksAndListens) {
   engine->AllStop(0);
 }
 
-TEST_F(PulseEngineTest, ServerThatDisappearsWhileListeningGivesNoMatch) {
+TEST_F(PulseEngineTest, ServerThatDisappearsWhileListeningSaysTheDeviceFailed) {
   auto engine = Engine();
   ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
   ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_LEVEL) >= 3; }, 5));
   m_server->Kill();
+  // One no-match that names the device, not a learner who said nothing recognisable.
   EXPECT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_NOMATCH) == 1; }, 10));
+  WaitFor([] { return false; }, 0.5);
+  EXPECT_EQ(m_window.Count(WM_SPEECH_NOMATCH), 1);
+  for (const auto& m : m_window.m_got) {
+    if (m.first == WM_SPEECH_NOMATCH) {
+      EXPECT_EQ(uintptr_t(m.second), SPEECH_NOMATCH_DEVICE_FAILED);
+    }
+  }
   EXPECT_EQ(engine->AllStop(0), 1);  // returns: nothing hangs on the dead connection
   // Without a server, PulseAudio output cannot be had.
   SpeechSettings s;
@@ -141,6 +151,69 @@ TEST_F(PulseEngineTest, ServerThatDisappearsWhileListeningGivesNoMatch) {
   s.audio.output = "pulse";
   CBoardEngine offline(s);
   EXPECT_EQ(offline.Initialize(&m_window, m_grammar.c_str(), "/tmp/a.pcm", "/tmp/t.pcm"), 0);
+}
+
+// A stopped server (SIGSTOP) accepts connections and answers nothing: no call of the
+// window's thread may wait for it.
+class StalledServerTest : public PulseEngineTest {
+ protected:
+  void Stall() { ASSERT_EQ(::kill(m_server->Pid(), SIGSTOP), 0); }
+  void Resume() { ::kill(m_server->Pid(), SIGCONT); }
+  void TearDown() override {
+    if (m_server) Resume();
+    PulseEngineTest::TearDown();
+  }
+  // Runs call on another thread and gives its time in ms; one that hangs is let go by
+  // resuming the server, and counts as taking for ever.
+  double Timed(const std::function<void()>& call) {
+    auto start = std::chrono::steady_clock::now();
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      Resume();
+      done.wait();
+      return 1e9;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+TEST_F(StalledServerTest, StopReturnsWithinASecondWhateverTheServerDoes) {
+  auto engine = Engine();
+  ASSERT_EQ(engine->ActivateStartSentence(0, 500, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return m_window.Count(WM_SPEECH_LEVEL) >= 3; }, 5));
+  Stall();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the capture now waits
+  EXPECT_LT(Timed([&] { engine->AllStop(0); }), 1000.0) << "stop while listening";
+
+  Resume();
+  ASSERT_EQ(engine->TtsPlay("This sentence is long enough to be stopped while it plays.", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Stall();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(Timed([&] { engine->AllStop(0); }), 1000.0) << "stop while speaking";
+  // Starting again while the server hangs fails in time instead of waiting for it.
+  int listening = -1;
+  EXPECT_LT(Timed([&] { listening = engine->ActivateStartSentence(0, 500, 0); }), 1500.0);
+  EXPECT_EQ(listening, 0);
+  EXPECT_LT(Timed([&] { engine.reset(); }), 1500.0) << "the engine's end";
+}
+
+TEST_F(StalledServerTest, StartWithAStalledServerGoesOnAndTellsItIsNotAnswering) {
+  Stall();
+  SpeechSettings s;
+  s.audio.input = "auto";
+  s.audio.output = "auto";
+  CBoardEngine engine(s);
+  int ok = -1, enabled = -1;
+  EXPECT_LT(Timed([&] { ok = engine.Initialize(&m_window, m_grammar.c_str(), "/tmp/a.pcm", "/tmp/t.pcm"); }),
+            2500.0);
+  EXPECT_EQ(ok, 1) << "the start reaches the main menu";
+  EXPECT_LT(Timed([&] { enabled = engine.TtsIsEnable(); }), 1500.0);
+  EXPECT_EQ(enabled, 0) << "which then says the sound does not answer";
+  // Once the server answers again, so does the engine.
+  Resume();
+  EXPECT_TRUE(WaitFor([&] { return engine.TtsIsEnable() == 1; }, 10));
+  engine.AllStop(0);
 }
 
 }  // namespace

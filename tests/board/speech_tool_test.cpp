@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tv::board {
 namespace {
@@ -53,6 +56,50 @@ TEST(SpeechTool, ListenRefusesABadIndex) {
   EXPECT_EQ(good.code, 0) << good.output;
   EXPECT_NE(good.output.find("ActivateStartSentence 1"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("WM_SPEECH_NOMATCH"), std::string::npos) << good.output;
+}
+
+TEST(SpeechTool, WorkFilesStayInAPrivateFolderThatIsRemoved) {
+  std::string tmp = test::TempDir() + "/tool-tmp";
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp);
+  std::string grammar = test::TempDir() + "/tool2.grm";
+  ASSERT_TRUE(SaveGrammarFile(grammar, {"where are you going tonight"}, nullptr));
+  std::string wav = test::WriteWav("tool-learner.wav", test::Spoken("where are you going tonight"));
+  std::string victim = test::TempDir() + "/tool-victim";
+  for (const char* cmd : {"say", "listen"}) {
+    SCOPED_TRACE(cmd);
+    std::ofstream(victim, std::ios::trunc) << "mine";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Links at the names an old tool would have used in /tmp for this very process.
+      for (const char* what : {"-asr.pcm", "-tts.pcm", ".grm"}) {
+        std::string link = "/tmp/talvenor-speech-" + std::to_string(getpid()) + what;
+        ::unlink(link.c_str());
+        if (::symlink(victim.c_str(), link.c_str()) != 0) _exit(126);
+      }
+      setenv("TMPDIR", tmp.c_str(), 1);
+      setenv("TALVENOR_SPEECH_INPUT", "null", 1);
+      setenv("TALVENOR_SPEECH_OUTPUT", "null", 1);
+      setenv("TALVENOR_SPEECH_REALTIME", "0", 1);
+      if (std::string(cmd) == "say") execl(TALVENOR_SPEECH_TOOL, "talvenor-speech", "say", "Hello there", nullptr);
+      else execl(TALVENOR_SPEECH_TOOL, "talvenor-speech", "listen", grammar.c_str(), "0", wav.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const char* what : {"-asr.pcm", "-tts.pcm", ".grm"}) {
+      std::string link = "/tmp/talvenor-speech-" + std::to_string(pid) + what;
+      std::error_code ec;
+      EXPECT_TRUE(std::filesystem::is_symlink(link, ec)) << link << " was touched";
+      ::unlink(link.c_str());
+    }
+    std::string got;
+    std::getline(std::ifstream(victim), got);
+    EXPECT_EQ(got, "mine");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the temporary folder is left behind";
+  }
 }
 
 }  // namespace

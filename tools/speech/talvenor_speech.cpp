@@ -15,9 +15,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -120,20 +122,33 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   CPrinter printer(listen, std::getenv("TALVENOR_SPEECH_VERBOSE") != nullptr);
 
+  // The engine's work files go into a folder of our own (mode 0700), removed at the end:
+  // names in a shared /tmp that others can guess could be links planted there.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/talvenor-speech-XXXXXX";
+  if (!mkdtemp(dir.data())) {
+    std::fprintf(stderr, "talvenor-speech: cannot make a temporary folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  struct CRemoveDir {
+    std::string path;
+    ~CRemoveDir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } removeDir{dir};
   tv::board::SpeechSettings settings = tv::board::LoadSpeechSettings();
   tv::board::CBoardEngine engine(settings);
-  std::string dir = "/tmp/talvenor-speech-" + std::to_string(getpid());
   std::string grammar;
   if (listen) {
     grammar = argv[2];
   } else {
     // say needs no grammar of the user's; an empty one satisfies Initialize.
-    grammar = dir + ".grm";
+    grammar = dir + "/say.grm";
   }
-  std::string asr = dir + "-asr.pcm", tts = dir + "-tts.pcm";
+  std::string asr = dir + "/asr.pcm", tts = dir + "/tts.pcm";
   if (!listen && !tv::board::SaveGrammarFile(grammar, {}, nullptr)) return 1;
   int ok = engine.Initialize(&printer, grammar.c_str(), asr.c_str(), tts.c_str());
-  if (!listen) std::remove(grammar.c_str());
   if (!ok) {
     std::fprintf(stderr, "talvenor-speech: Initialize failed\n");
     return 1;
@@ -158,7 +173,5 @@ int main(int argc, char** argv) {
     }
   }
   engine.AllStop(0);
-  std::remove(asr.c_str());
-  std::remove(tts.c_str());
   return code;
 }
