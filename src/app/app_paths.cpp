@@ -1,11 +1,10 @@
 #include "app/app_paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "base/file_util.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 
@@ -52,13 +51,13 @@ bool CAppPaths::TestDrive(char letter) const {
   std::snprintf(path, sizeof path, "%c:\\ext\\cap01.grm", letter);
   std::string file = tv::ResolvePath(path);
   if (file.empty()) return false;
-  // A folder of that name would open under Linux but not on the disc's own system.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is the marker: a folder of that name would open under Linux but
+  // not on the disc's own system, and a FIFO or a device would hold the check (run at
+  // every device change) for ever.
+  int fd = tv::OpenRegularFile(file);
   if (fd < 0) return false;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return ok;
+  return true;
 }
 
 bool CAppPaths::FindDisc() {

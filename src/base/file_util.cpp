@@ -28,16 +28,31 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& out, size_t maxSize) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+int OpenRegularFile(const std::string& path, uint64_t* size) {
+  // Without O_NONBLOCK opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > maxSize) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size) *size = uint64_t(st.st_size);
+  return fd;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out, size_t maxSize) {
+  uint64_t size = 0;
+  int fd = OpenRegularFile(path, &size);
+  if (fd < 0) return false;
+  if (size > maxSize) {
     ::close(fd);
     return false;
   }
   out.clear();
-  out.reserve(size_t(st.st_size));
+  out.reserve(size_t(size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -2,12 +2,19 @@
 // File helpers shared by every subsystem that keeps data on disc.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tv {
 
-// Reads a whole regular file. Fails for a missing file, a folder, a read error or a
+// Opens a regular file for reading without ever waiting: a FIFO, a device or a folder
+// in its place (a disc can carry any of them) is refused at once, as is a missing file.
+// Returns the descriptor (close-on-exec, blocking reads) or -1; *size gets the file's
+// size at opening, the most a reader should take from it.
+int OpenRegularFile(const std::string& path, uint64_t* size = nullptr);
+
+// Reads a whole regular file (opened as OpenRegularFile does). Fails for a missing file, a folder, a read error or a
 // file larger than maxSize (checked before anything is allocated).
 bool ReadFileBytes(const std::string& path, std::string& out, size_t maxSize = size_t(1) << 30);
 

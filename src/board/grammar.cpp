@@ -239,9 +239,40 @@ bool LoadGrammarFile(const std::string& path, std::vector<std::string>* sentence
   return true;
 }
 
+bool GrammarWithinLimits(const std::vector<std::string>& sentences, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (sentences.size() > GRAMMAR_MAX_SENTENCES)
+    return fail("too many sentences (" + std::to_string(sentences.size()) + "; at most " +
+                std::to_string(GRAMMAR_MAX_SENTENCES) + ")");
+  size_t bytes = 64;  // magic, count and checksum lines
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    const std::string& sentence = sentences[i];
+    if (sentence.size() > GRAMMAR_MAX_SENTENCE_BYTES)
+      return fail("sentence " + std::to_string(i) + " is too long (" + std::to_string(sentence.size()) +
+                  " bytes; at most " + std::to_string(GRAMMAR_MAX_SENTENCE_BYTES) + ")");
+    for (char c : sentence)
+      if (!IsWordByte(c) && c != ' ') return fail("sentence " + std::to_string(i) + " holds a character a grammar cannot");
+    bytes += sentence.size() + 10;
+  }
+  if (bytes > GRAMMAR_MAX_BYTES) return fail("the grammar would be larger than its limit");
+  return true;
+}
+
 bool SaveGrammarFile(const std::string& path, const std::vector<std::string>& sentences,
                      std::string* error) {
-  return tv::WriteFileAtomic(path, FormatGrammar(sentences), error);
+  // The player refuses what its reader refuses; never write such a file.
+  if (!GrammarWithinLimits(sentences, error)) return false;
+  const std::string text = FormatGrammar(sentences);
+  std::vector<std::string> back;
+  std::string why;
+  if (!ParseGrammar(text, &back, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  return tv::WriteFileAtomic(path, text, error);
 }
 
 }  // namespace tv::board

@@ -28,6 +28,10 @@ bool ParseGrammar(std::string_view text, std::vector<std::string>* sentences,
                   std::string* error);
 bool LoadGrammarFile(const std::string& path, std::vector<std::string>* sentences,
                      std::string* error);
+// Whether a grammar of these sentences is one ParseGrammar takes (count, sentence length,
+// characters, file size); false with *error naming the first sentence that is not.
+bool GrammarWithinLimits(const std::vector<std::string>& sentences, std::string* error);
+// Writes only what LoadGrammarFile reads back; false with *error otherwise.
 bool SaveGrammarFile(const std::string& path, const std::vector<std::string>& sentences,
                      std::string* error);
 

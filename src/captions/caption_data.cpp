@@ -1,12 +1,11 @@
 #include "captions/caption_data.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/file_util.h"
 #include "captions/caption_file.h"
 #include "platform/drives.h"
 
@@ -48,16 +47,17 @@ void CCaptionData::Load(const std::string& path) {
   // The path builders give the disc's Windows form; resolve it as every file the
   // player opens is resolved. A drive without the disc gives no file to open.
   const std::string resolved = ResolvePath(path);
-  FileHandle file(resolved.empty() ? -1 : ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  // A folder is no caption file, as the original platform refuses to open one.
-  bool opened = file.Get() >= 0 && ::fstat(file.Get(), &st) == 0 && !S_ISDIR(st.st_mode);
-  if (!opened) {
+  // Only a regular file is a caption file: a FIFO or a device in its place (a disc can
+  // carry them) would hold the reading for ever, a folder does not open on the disc's
+  // own system. Such a file counts as one that cannot be opened.
+  uint64_t size = 0;
+  FileHandle file(resolved.empty() ? -1 : OpenRegularFile(resolved, &size));
+  if (file.Get() < 0) {
     // The model keeps what it held (ordering it again changes nothing).
     OrderRolePlays();
     return;
   }
-  FileByteSource source(file.Get());
+  FileByteSource source(file.Get(), size);
   LoadFromSource(source);
 }
 

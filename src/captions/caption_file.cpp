@@ -118,10 +118,23 @@ MemoryByteSource::MemoryByteSource(std::string_view bytes) {
 }
 
 bool FileByteSource::Refill() {
+  if (m_nLeft == 0) {
+    // The limit is reached, but the system still says whether the file ended well or
+    // with a read error; whatever it would give past the limit is not taken.
+    uint8_t probe;
+    for (;;) {
+      if (::read(m_fd, &probe, 1) >= 0) return false;
+      if (errno == EINTR) continue;
+      m_bFailed = true;
+      return false;
+    }
+  }
   if (m_buffer.empty()) m_buffer.resize(BUFFER_SIZE);
   for (;;) {
-    ssize_t r = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    const size_t want = size_t(std::min<uint64_t>(m_buffer.size(), m_nLeft));
+    ssize_t r = ::read(m_fd, m_buffer.data(), want);
     if (r > 0) {
+      m_nLeft -= uint64_t(r);
       SetWindow(m_buffer.data(), m_buffer.data() + r);
       return true;
     }

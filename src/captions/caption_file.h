@@ -168,10 +168,12 @@ class MemoryByteSource final : public CaptionByteSource {
   bool Refill() override { return false; }
 };
 
-// An open file descriptor (not owned), read with large buffered reads.
+// An open file descriptor (not owned), read with large buffered reads. At most `limit`
+// bytes are taken (the file's size when it was opened): a file that keeps growing, or
+// a special file that never ends, still comes to an end.
 class FileByteSource final : public CaptionByteSource {
  public:
-  explicit FileByteSource(int fd) : m_fd(fd) {}
+  explicit FileByteSource(int fd, uint64_t limit = UINT64_MAX) : m_fd(fd), m_nLeft(limit) {}
 
  protected:
   bool Refill() override;
@@ -179,6 +181,7 @@ class FileByteSource final : public CaptionByteSource {
  private:
   static constexpr size_t BUFFER_SIZE = 64 * 1024;
   int m_fd;
+  uint64_t m_nLeft;
   std::vector<uint8_t> m_buffer;
 };
 

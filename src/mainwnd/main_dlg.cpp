@@ -377,7 +377,8 @@ bool CMainDlg::OnInitDialog() {
   }
   // The learner would otherwise see the player vanish without a word.
   const QString skinMessage = QStringLiteral("스킨 파일을 읽을 수 없습니다.\r\n%1\r\n\r\nTalvenor를 다시 설치하십시요.")
-                                  .arg(QString::fromStdString(skinFolder));
+                                  .arg(QString::fromStdString(m_skin.FailedFile().empty() ? skinFolder
+                                                                                          : m_skin.FailedFile()));
   if (!skinLoaded) {
     Message(skinMessage);
     return fail();

@@ -1,7 +1,9 @@
 #pragma once
 // CDib: one BMP picture of the skin, held in memory and painted whole or in part.
-// The file is decoded once at load into a QImage as wide as the picture reports
-// (width rounded up to four pixels), so painting is a plain blit.
+// An 8-bit picture stays indexed (one byte a pixel and its colour table); a 24-bit one
+// keeps the file's rows and is turned into 32-bit pixels the first time it is drawn,
+// so start-up pays only for the pictures the first screen shows. Either way the
+// picture is as wide as it reports (width rounded up to four pixels).
 
 #include <QImage>
 #include <QSize>
@@ -19,20 +21,23 @@ namespace tv {
 class CDib {
  public:
   // Reads the BMP at path (a real file path). False, and an empty object, on failure.
-  bool Load(const std::string& path);
+  // A valid limit also refuses a picture wider or higher than it (before its pixels
+  // are read).
+  bool Load(const std::string& path, QSize limit = QSize());
   bool Load(const QString& path);
   // The same from the bytes of a BMP file.
   bool LoadFromBytes(std::string_view file);
   void Clear();
 
-  bool IsLoaded() const { return !m_image.isNull(); }
+  bool IsLoaded() const { return !m_size.isEmpty(); }
   // Width rounded up to a multiple of 4 pixels, and the height; (0, 0) when empty.
   QSize GetSize() const;
   // The file's info block (BITMAPINFOHEADER and colour table) as stored.
   const std::vector<uint8_t>& InfoBlock() const { return m_info; }
   int BitCount() const { return m_nBitCount; }
-  // The decoded picture, top-down, GetSize() large.
-  const QImage& Image() const { return m_image; }
+  // The picture, top-down, GetSize() large: Format_Indexed8 for 8-bit files, RGB32
+  // otherwise (decoded here on first use).
+  const QImage& Image() const;
 
   // Paints the rectangle of the picture whose lower-left corner is (xSrc, ySrc) in
   // bottom-up bitmap coordinates at (xDest, yDest), width x height. Parts outside the
@@ -45,13 +50,15 @@ class CDib {
   bool DrawPart(QPainter& dc, int xSrc, int ySrc, int width, int height) const;
 
  private:
-  // Decodes the file's rows into the image; the stored rows are not kept, the image is
-  // what gets painted.
-  bool Decode(const CDibData& data);
+  // Takes the file's picture: 8-bit rows into the indexed image at once, 24-bit rows
+  // kept for Image() to convert.
+  bool Take(CDibData&& data);
 
   std::vector<uint8_t> m_info;
   int m_nBitCount = 0;
-  QImage m_image;
+  QSize m_size;
+  mutable QImage m_image;
+  mutable CDibData m_rows;  // a 24-bit picture not drawn yet
 };
 
 }  // namespace tv

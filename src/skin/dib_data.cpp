@@ -1,5 +1,7 @@
 #include "skin/dib_data.h"
 
+#include <algorithm>
+
 #include "base/byte_io.h"
 #include "base/file_util.h"
 
@@ -23,14 +25,14 @@ void CDibData::Clear() {
   m_stride = 0;
 }
 
-bool CDibData::Load(const std::string& path) {
+bool CDibData::Load(const std::string& path, int32_t maxWidth, int32_t maxHeight) {
   Clear();
   std::string bytes;
   if (!ReadFileBytes(path, bytes, MAX_FILE_SIZE)) return false;
-  return LoadFromBytes(bytes);
+  return LoadFromBytes(bytes, maxWidth, maxHeight);
 }
 
-bool CDibData::LoadFromBytes(std::string_view file) {
+bool CDibData::LoadFromBytes(std::string_view file, int32_t maxWidth, int32_t maxHeight) {
   Clear();
   ByteReader in(file);
   uint16_t type = 0;
@@ -56,6 +58,7 @@ bool CDibData::LoadFromBytes(std::string_view file) {
   if (biCompression != 0) return false;
   if (biWidth <= 0 || biHeight <= 0 || biWidth > MAX_DIMENSION || biHeight > MAX_DIMENSION)
     return false;
+  if ((maxWidth > 0 && biWidth > maxWidth) || (maxHeight > 0 && biHeight > maxHeight)) return false;
 
   const size_t stride = RowLength(biWidth, biBitCount);
   const size_t pixelSize = stride * static_cast<size_t>(biHeight);  // at most ~805 MB, no overflow
@@ -79,26 +82,33 @@ std::vector<uint32_t> CDibData::ToArgb32() const {
   return out;
 }
 
+std::vector<uint32_t> CDibData::ColorTable() const {
+  if (!IsLoaded() || m_bitCount != 8) return {};
+  // RGBQUAD entries after the info header, as many as the block holds (biClrUsed when
+  // set, never more than 256 or than the block).
+  std::vector<uint32_t> palette(256, 0xFF000000u);
+  const uint32_t biSize = LoadLE32(m_info.data());
+  const uint32_t clrUsed = m_info.size() >= 36 ? LoadLE32(m_info.data() + 32) : 0;
+  const size_t start = biSize >= INFO_HEADER_SIZE && biSize <= m_info.size() ? biSize : INFO_HEADER_SIZE;
+  size_t entries = (m_info.size() - start) / 4;
+  const size_t wanted = clrUsed == 0 || clrUsed > 256 ? 256 : clrUsed;
+  if (entries > wanted) entries = wanted;
+  for (size_t i = 0; i < entries; ++i) {
+    const uint8_t* q = m_info.data() + start + i * 4;
+    palette[i] = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
+  }
+  return palette;
+}
+
 bool CDibData::ToArgb32(uint32_t* out, size_t stridePixels) const {
   if (!IsLoaded() || !out || stridePixels < static_cast<size_t>(PaddedWidth())) return false;
   const size_t w4 = static_cast<size_t>(PaddedWidth());
   const size_t h = static_cast<size_t>(m_height);
 
-  // Colour table: RGBQUAD entries after the info header, as many as the block holds
-  // (biClrUsed when set, never more than 256 or than the block).
   uint32_t palette[256];
   if (m_bitCount == 8) {
-    for (uint32_t& c : palette) c = 0xFF000000u;
-    const uint32_t biSize = LoadLE32(m_info.data());
-    const uint32_t clrUsed = m_info.size() >= 36 ? LoadLE32(m_info.data() + 32) : 0;
-    const size_t start = biSize >= INFO_HEADER_SIZE && biSize <= m_info.size() ? biSize : INFO_HEADER_SIZE;
-    size_t entries = (m_info.size() - start) / 4;
-    const size_t wanted = clrUsed == 0 || clrUsed > 256 ? 256 : clrUsed;
-    if (entries > wanted) entries = wanted;
-    for (size_t i = 0; i < entries; ++i) {
-      const uint8_t* q = m_info.data() + start + i * 4;
-      palette[i] = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
-    }
+    const std::vector<uint32_t> table = ColorTable();
+    std::copy(table.begin(), table.end(), palette);
   }
 
   for (size_t row = 0; row < h; ++row) {

@@ -23,10 +23,12 @@ class CDibData {
   static constexpr size_t FILE_HEADER_SIZE = 14;
   static constexpr size_t INFO_HEADER_SIZE = 40;
 
-  // Reads the file at path. On any failure the object is left empty.
-  bool Load(const std::string& path);
+  // Reads the file at path. On any failure the object is left empty. A picture wider
+  // than maxWidth or higher than maxHeight (when nonzero) is refused from its header,
+  // before its pixels are read.
+  bool Load(const std::string& path, int32_t maxWidth = 0, int32_t maxHeight = 0);
   // The same from bytes already in memory.
-  bool LoadFromBytes(std::string_view file);
+  bool LoadFromBytes(std::string_view file, int32_t maxWidth = 0, int32_t maxHeight = 0);
   void Clear();
 
   bool IsLoaded() const { return !m_pixels.empty(); }
@@ -43,6 +45,10 @@ class CDibData {
 
   // Row length in bytes for a width and bit count (8 or 24); 0 for other bit counts.
   static size_t RowLength(int32_t width, int bitCount);
+
+  // An 8-bit picture's colour table as 256 opaque 0xAARRGGBB entries (entries the
+  // file does not hold are black); empty for other pictures.
+  std::vector<uint32_t> ColorTable() const;
 
   // The picture as top-down 0xAARRGGBB pixels (alpha 0xFF), PaddedWidth() wide. The
   // columns past the real width are painted from the row padding as the painting call

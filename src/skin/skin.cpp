@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "platform/winmsg.h"
 #include "skin/skin_controls.h"
@@ -14,6 +15,9 @@ namespace tv {
 namespace {
 
 constexpr int64_t MAX_WIDGET_SIZE = 16777215;
+// The display a skin is drawn for.
+constexpr int64_t SKIN_DESIGN_WIDTH = 1024;
+constexpr int64_t SKIN_DESIGN_HEIGHT = 768;
 int ClampSize(int64_t v) { return int(std::clamp<int64_t>(v, 0, MAX_WIDGET_SIZE)); }
 
 void PlaceWindow(QWidget* w, const SkinRect& r) {
@@ -53,32 +57,45 @@ std::string CSkin::GetScreenFolder(int code) {
   return e ? std::string(e->folder) : std::string();
 }
 
+QSize CSkin::NeededPictureSize(const std::vector<SkinRect>& rects) {
+  int64_t w = SKIN_DESIGN_WIDTH, h = SKIN_DESIGN_HEIGHT;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    // The window is measured by its size (it stands anywhere on the screen); the
+    // others are cut from the picture where they stand.
+    w = std::max(w, i == 0 ? rects[i].Width() : int64_t(rects[i].right));
+    h = std::max(h, i == 0 ? rects[i].Height() : int64_t(rects[i].bottom));
+  }
+  // The width a picture reports is rounded up to four pixels.
+  w = (w + 3) & ~int64_t(3);
+  return QSize(int(std::min<int64_t>(w, INT32_MAX)), int(std::min<int64_t>(h, INT32_MAX)));
+}
+
+void CSkin::Fail(const std::string& file) {
+  if (m_strFailedFile.empty()) m_strFailedFile = file;
+}
+
 bool CSkin::LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
                        const std::vector<SkinBinding>& controls) {
-  return LoadScreen(code, skinFolder, placedWindows, controls, true);
-}
-
-void CSkin::LoadPictures(SkinScreen& screen, const std::string& skinFolder) {
-  const std::string folder = JoinPath(skinFolder, GetScreenFolder(screen.code));
-  screen.main.Load(JoinPath(folder, "main.bmp"));
-  screen.over.Load(JoinPath(folder, "over.bmp"));
-  screen.down.Load(JoinPath(folder, "down.bmp"));
-}
-
-bool CSkin::LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
-                       const std::vector<SkinBinding>& controls, bool loadPictures) {
+  m_strFailedFile.clear();
   SkinScreen* screen = GetScreen(code);
   if (!screen) return false;
   screen->loaded = false;
-  screen->PlacedWindows.clear();
-  screen->Controls.clear();
-  const std::string folder = JoinPath(skinFolder, GetScreenFolder(code));
-  if (loadPictures) LoadPictures(*screen, skinFolder);
-
   std::vector<SkinRect> rects;
-  if (!ReadButtonIni(JoinPath(folder, "button.ini"), 1 + placedWindows.size() + controls.size(), rects))
+  if (!ReadLayout(code, skinFolder, 1 + placedWindows.size() + controls.size(), rects)) return false;
+  if (!LoadPictures(*screen, skinFolder, NeededPictureSize(rects))) {
+    Fail(JoinPath(JoinPath(skinFolder, GetScreenFolder(code)), "main.bmp"));
     return false;
+  }
+  Bind(*screen, rects, placedWindows, controls);
+  return true;
+}
 
+bool CSkin::ReadLayout(int code, const std::string& skinFolder, size_t count, std::vector<SkinRect>& rects) {
+  const std::string file = JoinPath(JoinPath(skinFolder, GetScreenFolder(code)), "button.ini");
+  if (!ReadButtonIni(file, count, rects)) {
+    Fail(file);
+    return false;
+  }
   if (code == SCREEN_MOVIEFS) {
     // The full-screen film ignores the file's numbers: the film fills the screen but
     // for a 60-pixel caption band along the bottom.
@@ -88,46 +105,79 @@ bool CSkin::LoadScreen(int code, const std::string& skinFolder, const std::vecto
     if (rects.size() > 1) rects[1] = {0, 0, W, H - 60};
     if (rects.size() > 2) rects[2] = {0, H - 60, W, H};
   }
+  return true;
+}
 
+bool CSkin::LoadPictures(SkinScreen& screen, const std::string& skinFolder, QSize limit) {
+  const std::string folder = JoinPath(skinFolder, GetScreenFolder(screen.code));
+  // A picture larger than its screen needs is refused from its header: a forged one
+  // would otherwise cost hundreds of megabytes.
+  screen.over.Load(JoinPath(folder, "over.bmp"), limit);
+  screen.down.Load(JoinPath(folder, "down.bmp"), limit);
+  return screen.main.Load(JoinPath(folder, "main.bmp"), limit);
+}
+
+void CSkin::Bind(SkinScreen& screen, const std::vector<SkinRect>& rects, const std::vector<QWidget*>& placedWindows,
+                 const std::vector<SkinBinding>& controls) {
+  screen.PlacedWindows.clear();
+  screen.Controls.clear();
   size_t next = 0;
-  screen->WindowRect = rects[next++];
-  for (QWidget* w : placedWindows) screen->PlacedWindows.emplace_back(w, rects[next++]);
+  screen.WindowRect = rects[next++];
+  for (QWidget* w : placedWindows) screen.PlacedWindows.emplace_back(w, rects[next++]);
   for (const SkinBinding& b : controls) {
     const SkinRect& r = rects[next++];
     if (b.control) {
-      b.control->SetSkin(m_pOwner, b.id, &screen->main, &screen->over, &screen->down, r);
-      screen->Controls.push_back(b.control);
+      b.control->SetSkin(m_pOwner, b.id, &screen.main, &screen.over, &screen.down, r);
+      screen.Controls.push_back(b.control);
     }
   }
-  screen->loaded = true;
-  return true;
+  screen.loaded = true;
 }
 
 bool CSkin::LoadScreens(const std::string& skinFolder, const std::function<QWidget*(int)>& placedWindow,
                         const std::function<CSkinStatic*(int)>& control) {
-  // Decoding the pictures is most of the skin's load, and the screens' pictures are
-  // independent files: decode them side by side before the screens are bound.
-  {
-    std::vector<std::future<void>> decoding;
-    for (SkinScreen& screen : m_screens)
-      decoding.push_back(std::async(std::launch::async, [this, &screen, &skinFolder] { LoadPictures(screen, skinFolder); }));
-    for (auto& d : decoding) d.wait();
-  }
-  for (const SkinScreenEntry& e : SkinScreenTable()) {
+  m_strFailedFile.clear();
+  struct Pending {
+    SkinScreen* screen;
     std::vector<QWidget*> windows;
+    std::vector<SkinBinding> bindings;
+    std::vector<SkinRect> rects;
+  };
+  std::vector<Pending> pending;
+  for (const SkinScreenEntry& e : SkinScreenTable()) {
+    Pending p{GetScreen(e.code), {}, {}, {}};
+    if (!p.screen) return false;
+    p.screen->loaded = false;
     for (int id : e.placedWindows) {
       QWidget* w = placedWindow ? placedWindow(id) : nullptr;
       if (!w) return false;
-      windows.push_back(w);
+      p.windows.push_back(w);
     }
-    std::vector<SkinBinding> bindings;
     for (const SkinControlEntry& c : e.controls) {
       CSkinStatic* s = control ? control(c.id) : nullptr;
       if (!s) return false;
-      bindings.push_back({s, c.boundId});
+      p.bindings.push_back({s, c.boundId});
     }
-    if (!LoadScreen(e.code, skinFolder, windows, bindings, false)) return false;
+    if (!ReadLayout(e.code, skinFolder, 1 + p.windows.size() + p.bindings.size(), p.rects)) return false;
+    pending.push_back(std::move(p));
   }
+  // Reading the pictures is most of the skin's load, and the screens' pictures are
+  // independent files: read them side by side.
+  std::vector<std::future<bool>> reading;
+  for (Pending& p : pending)
+    reading.push_back(std::async(std::launch::async, [this, &p, &skinFolder] {
+      return LoadPictures(*p.screen, skinFolder, NeededPictureSize(p.rects));
+    }));
+  bool ok = true;
+  for (size_t i = 0; i < reading.size(); ++i) {
+    if (!reading[i].get() && ok) {
+      // The first screen in the skin's order that failed is the one reported.
+      Fail(JoinPath(JoinPath(skinFolder, GetScreenFolder(pending[i].screen->code)), "main.bmp"));
+      ok = false;
+    }
+  }
+  if (!ok) return false;
+  for (Pending& p : pending) Bind(*p.screen, p.rects, p.windows, p.bindings);
   return true;
 }
 
@@ -135,8 +185,13 @@ bool CSkin::LoadSkin(const std::string& skinFolder, const std::function<QWidget*
                      const std::function<CSkinStatic*(int)>& control, CDib& scoreUp, CDib& scoreDown) {
   if (!LoadScreens(skinFolder, placedWindow, control)) return false;
   const std::string pron = JoinPath(skinFolder, GetScreenFolder(SCREEN_PRON));
-  if (!scoreUp.Load(JoinPath(pron, "score_up.bmp"))) return false;
-  return scoreDown.Load(JoinPath(pron, "score_down.bmp"));
+  for (auto [dib, name] : {std::pair{&scoreUp, "score_up.bmp"}, std::pair{&scoreDown, "score_down.bmp"}}) {
+    if (!dib->Load(JoinPath(pron, name), QSize(SKIN_DESIGN_WIDTH, SKIN_DESIGN_HEIGHT))) {
+      Fail(JoinPath(pron, name));
+      return false;
+    }
+  }
+  return true;
 }
 
 void CSkin::ApplyLayout(SkinScreen& screen) {

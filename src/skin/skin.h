@@ -55,9 +55,10 @@ class CSkin {
   void SetScreenSize(QSize size) { m_screenSize = size; }
   QSize ScreenSize() const;
 
-  // Reads one screen from skinFolder (a real folder path): its three pictures (a
-  // missing picture stays empty and fails nothing) and button.ini (missing, short or
-  // not all integers fails the screen).
+  // Reads one screen from skinFolder (a real folder path): button.ini (missing, short or
+  // not all integers fails the screen) and its three pictures. main.bmp is the screen
+  // itself: missing, damaged or larger than the screen needs, it fails the screen. A
+  // missing or bad over.bmp or down.bmp stays empty and fails nothing.
   bool LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
                   const std::vector<SkinBinding>& controls);
 
@@ -72,6 +73,14 @@ class CSkin {
   // pictures. False at the first failure; a missing score picture fails the skin.
   bool LoadSkin(const std::string& skinFolder, const std::function<QWidget*(int)>& placedWindow,
                 const std::function<CSkinStatic*(int)>& control, CDib& scoreUp, CDib& scoreDown);
+
+  // The file that failed the last LoadScreen, LoadScreens or LoadSkin ("" when none).
+  const std::string& FailedFile() const { return m_strFailedFile; }
+
+  // The largest picture a screen with these rectangles (window, then every placed
+  // window and control, in client pixels) needs: its window and every rectangle cut
+  // from its pictures, and never less than the 1024 x 768 a skin is drawn for.
+  static QSize NeededPictureSize(const std::vector<SkinRect>& rects);
 
   SkinScreen* GetScreen(int code);
   static std::string GetScreenFolder(int code);
@@ -89,15 +98,20 @@ class CSkin {
   static std::string JoinPath(const std::string& folder, const std::string& name);
 
  private:
-  bool LoadScreen(int code, const std::string& skinFolder, const std::vector<QWidget*>& placedWindows,
-                  const std::vector<SkinBinding>& controls, bool loadPictures);
-  void LoadPictures(SkinScreen& screen, const std::string& skinFolder);
+  // button.ini of a screen, with the full-screen film's fixed rectangles put in.
+  bool ReadLayout(int code, const std::string& skinFolder, size_t count, std::vector<SkinRect>& rects);
+  // False (and the failed file noted) when main.bmp does not load.
+  bool LoadPictures(SkinScreen& screen, const std::string& skinFolder, QSize limit);
+  void Bind(SkinScreen& screen, const std::vector<SkinRect>& rects, const std::vector<QWidget*>& placedWindows,
+            const std::vector<SkinBinding>& controls);
+  void Fail(const std::string& file);
 
   QWidget* m_pOwner = nullptr;
   std::array<SkinScreen, 8> m_screens;
   int m_nOwnScreenCode = 0;
   int* m_pScreenCode = &m_nOwnScreenCode;
   QSize m_screenSize;
+  std::string m_strFailedFile;
 };
 
 }  // namespace tv

@@ -1,5 +1,11 @@
 #include "app_fixture.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "time_bound.h"
+
 namespace {
 
 using AppPaths = AppFixture;
@@ -48,6 +54,31 @@ TEST_F(AppPaths, MarkerIsMatchedWithoutCaseAndMustBeAFile) {
   ASSERT_EQ(key.SetString("G", m_dir / "drive-G"), tv::REG_ERROR_SUCCESS);
   EXPECT_FALSE(paths.TestDrive('G'));
   EXPECT_FALSE(paths.TestDrive('Q'));
+}
+
+// The marker check runs at start and at every device change: a FIFO or a device in
+// place of the marker is no disc, and the check says so at once.
+TEST_F(AppPaths, SpecialFileAsTheMarkerIsNoDiscAndReturnsAtOnce) {
+  struct Case {
+    char letter;
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {'E', "fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {'F', "/dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = MapDrive(c.letter, false);
+    std::filesystem::create_directories(folder + "/ext");
+    c.make(folder + "/ext/cap01.grm");
+    EXPECT_TRUE(tv::test::ReturnsWithin(
+        [&] {
+          CAppPaths paths;
+          if (paths.TestDrive(c.letter)) ::_exit(2);
+        },
+        std::chrono::seconds(1)));
+  }
 }
 
 TEST_F(AppPaths, DiscLeavingTheDriveIsNoticed) {

@@ -77,6 +77,35 @@ TEST(GrammarFile, SavedFileLoads) {
   EXPECT_FALSE(LoadGrammarFile(path, &back, &error));
 }
 
+// The writer takes only what the reader takes back, so the tools never make a grammar
+// the player refuses.
+TEST(GrammarFile, SaveRefusesWhatLoadRefuses) {
+  const std::string path = "/tmp/grammar-limit-" + std::to_string(getpid()) + ".grm";
+  struct Case {
+    const char* name;
+    std::vector<std::string> sentences;
+    bool saved;
+  } cases[] = {
+      {"2,000-byte sentence", {"ok", std::string(2000, 'a')}, true},
+      {"2,001-byte sentence", {"ok", std::string(2001, 'a')}, false},
+      {"a character outside the grammar", {"new\nline"}, false},
+      {"too many sentences", std::vector<std::string>(GRAMMAR_MAX_SENTENCES + 1, "a"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    std::string error;
+    EXPECT_EQ(SaveGrammarFile(path, c.sentences, &error), c.saved) << error;
+    std::vector<std::string> back;
+    EXPECT_EQ(LoadGrammarFile(path, &back, &error), c.saved) << error;
+    if (!c.saved) {
+      EXPECT_FALSE(error.empty());
+      EXPECT_NE(access(path.c_str(), F_OK), 0);  // nothing written
+    }
+  }
+  unlink(path.c_str());
+}
+
 TEST(Phonemes, EspeakNamesMapToTheRecognisersPhones) {
   EXPECT_EQ(MapEspeakPhonemes("h@l'oU"), "HH AH L OW");
   EXPECT_EQ(MapEspeakPhonemes("tS_'I_p"), "CH IH P");

@@ -1,7 +1,10 @@
 // The caption model: loading files, ordering role-play units, caption roles and queries.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <random>
 
 #include "caption_test_util.h"
+#include "time_bound.h"
 #include "captions/caption_data.h"
 #include "captions/caption_file.h"
 #include "platform/drives.h"
@@ -191,6 +195,47 @@ TEST_F(CaptionModelTest, SecondFileThatCannotBeOpenedLeavesTheFirst) {
     EXPECT_EQ(model.FindCaptionAt(5.0), 1) << name;
   }
   EXPECT_TRUE(m_messages.empty());
+}
+
+// A disc can carry a FIFO or a link to a device where the caption file should be: Load
+// treats them as files that cannot be opened, at once, instead of waiting for a writer
+// or reading for ever.
+TEST_F(CaptionModelTest, SpecialFilesInPlaceOfTheCaptionFileReturnAtOnce) {
+  CaptionFileContent first = WithStarts({1, 4, 9});
+  first.Title = "First";
+  const std::string fifo = m_dir.File("fifo.c42");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", m_dir.File("zero.c42"));
+  std::filesystem::create_symlink("/dev/urandom", m_dir.File("random.c42"));
+  for (const char* name : {"fifo.c42", "zero.c42", "random.c42"}) {
+    const std::string path = m_dir.File(name);
+    const std::string good = Write("first.c42", first);
+    EXPECT_TRUE(test::ReturnsWithin(
+        [&] {
+          CCaptionData model;
+          model.Load(good);
+          model.Load(path);
+          if (model.GetTitle() != "First" || model.GetCaptionCount() != 3) ::_exit(2);
+        },
+        std::chrono::seconds(1)))
+        << name;
+  }
+}
+
+// The reader takes no more than the size the file had when it was opened, so a source
+// that never ends (here /dev/zero, whose zero tags are ignored) still ends the reading.
+TEST_F(CaptionModelTest, FileSourceStopsAtItsLimit) {
+  const int fd = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(test::ReturnsWithin(
+      [&] {
+        FileByteSource source(fd, 1 << 20);
+        CaptionLists lists;
+        CaptionReaderCarry carry;
+        if (ReadCaptionStream(source, lists, carry).m_bFatal || !lists.Captions.empty()) ::_exit(2);
+      },
+      std::chrono::seconds(1)));
+  ::close(fd);
 }
 
 // Load takes the disc path the path builders give ("E:\\Ext\\capt01.c42"), resolved

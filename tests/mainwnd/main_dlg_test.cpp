@@ -11,6 +11,7 @@
 #include "main_dlg_fixture.h"
 #include "mainwnd/movie_screen.h"
 #include "platform/winmsg.h"
+#include "skin/bmp_writer.h"
 #include "skin/level_meter.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -51,7 +52,10 @@ TEST_F(MainDlgTest, StartFailures) {
     const char* name;
     void (*breakIt)(const std::string& install, int* boardResult);
     QString message;  // the start of the one message
+    const char* names = nullptr;  // the file the message names, if it names one
   };
+  // A 1,200 x 900 picture: more than a 1024 x 768 skin screen needs.
+  static const std::string tooLarge = EncodeBmp8(1200, 900, std::vector<uint8_t>(1200 * 900, 1), {0x000000, 0xFFFFFF});
   const Case cases[] = {
       {"speech engine", [](const std::string&, int* result) { *result = 0; },
        QStringLiteral("Speaker or Microphone Module Not Found")},
@@ -60,6 +64,15 @@ TEST_F(MainDlgTest, StartFailures) {
       {"score picture",
        [](const std::string& install, int*) { std::filesystem::remove(install + "/skin/ani/pron/score_up.bmp"); },
        QStringLiteral("스킨 파일을 읽을 수 없습니다.")},
+      {"main.bmp missing",
+       [](const std::string& install, int*) { std::filesystem::remove(install + "/skin/ani/role/main.bmp"); },
+       QStringLiteral("스킨 파일을 읽을 수 없습니다."), "/skin/ani/role/main.bmp"},
+      {"main.bmp damaged",
+       [](const std::string& install, int*) { std::filesystem::resize_file(install + "/skin/ani/main/main.bmp", 5000); },
+       QStringLiteral("스킨 파일을 읽을 수 없습니다."), "/skin/ani/main/main.bmp"},
+      {"main.bmp larger than the screen needs",
+       [](const std::string& install, int*) { std::ofstream(install + "/skin/ani/dict/main.bmp") << tooLarge; },
+       QStringLiteral("스킨 파일을 읽을 수 없습니다."), "/skin/ani/dict/main.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +84,9 @@ TEST_F(MainDlgTest, StartFailures) {
     EXPECT_EQ(Screen(), 0);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_TRUE(m_boxes[0].text.startsWith(c.message)) << m_boxes[0].text.toStdString();
+    if (c.names) {
+      EXPECT_TRUE(m_boxes[0].text.contains(QString::fromUtf8(c.names))) << m_boxes[0].text.toStdString();
+    }
   }
 }
 

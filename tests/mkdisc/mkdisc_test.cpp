@@ -153,6 +153,8 @@ TEST_F(MkDiscTest, SubtitlesBecomeCaptionsWithRolesGrammarAndAReportOfUnpairedCu
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("converting the film, part 1:"), std::string::npos) << r.output;
+  // Character names reach the terminal as UTF-8, not as the caption file's CP949.
+  EXPECT_NE(r.output.find("characters: Mina (2), Leo (2), 선장 (1)"), std::string::npos) << r.output;
 
   const json d = Dump(Disc() + "/Ext/capt01.c42");
   ASSERT_TRUE(d.is_object());
@@ -401,6 +403,9 @@ TEST_F(MkDiscTest, BadSubtitleFilesAreReportedAndWriteNothing) {
       {"BOM and CR LF", false, "\xEF\xBB\xBF" "1\r\n00:00:00,300 --> 00:00:01,200\r\nGood morning.\r\n", {}, 0,
        "bad.srt: UTF-8 byte-order mark at the start, skipped"},
       {"Korean CP949 file read as CP949", true, cp949, {"--korean-cp949"}, 0, "bad.srt: read as code page 949"},
+      // The player's grammar reader takes sentences of at most 2000 bytes.
+      {"sentence too long", false, "1\n00:00:01,000 --> 00:00:02,000\n" + std::string(2100, 'a') + ".\n", {}, 3,
+       "English cue 1: the sentence to say is 2100 bytes long; the player takes at most 2000"},
       {"music only", false, "1\n00:00:00,300 --> 00:00:01,200\n\u266A \u266A\n", {}, 0,
        "warning: English cue 1: \"\u266A \u266A\" has no words to say; it cannot be recognised"},
   };

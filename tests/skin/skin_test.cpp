@@ -289,13 +289,47 @@ TEST_F(SkinFixture, ClearHoverTellsAllButOne) {
   EXPECT_EQ(pause->GetMouseState(), 0);
 }
 
-TEST_F(SkinFixture, MissingPicturesDoNotFailTheScreen) {
+TEST_F(SkinFixture, MissingOverOrDownPicturesDoNotFailTheScreen) {
   m_folder.Remove(tv::SCREEN_MOVIE, "over.bmp");
-  m_folder.Remove(tv::SCREEN_SCORE, "main.bmp");
   ASSERT_TRUE(LoadAll());
   EXPECT_FALSE(m_skin.GetScreen(20)->over.IsLoaded());
   EXPECT_TRUE(m_skin.GetScreen(20)->down.IsLoaded());
-  EXPECT_FALSE(m_skin.GetScreen(60)->main.IsLoaded());
+  EXPECT_TRUE(m_skin.FailedFile().empty());
+}
+
+// main.bmp is the screen itself: without it the window would be black with blind
+// buttons. A picture larger than its screen needs is refused (from its header) so a
+// forged skin cannot cost hundreds of megabytes.
+TEST_F(SkinFixture, BadMainPictureFailsTheSkinAndIsNamed) {
+  struct Case {
+    const char* name;
+    int screen;
+    const char* file;
+    std::string bytes;  // empty: the file is removed
+    bool fails;
+  };
+  const std::string big = skintest::SolidBmp(1100, 700, 0x336699);
+  const Case cases[] = {
+      {"main.bmp missing", tv::SCREEN_SCORE, "main.bmp", "", true},
+      {"main.bmp cut short", tv::SCREEN_ROLE, "main.bmp", skintest::SolidBmp(1024, 768, 0x112233).substr(0, 4000), true},
+      {"main.bmp not a picture", tv::SCREEN_MAIN, "main.bmp", "GIF89a", true},
+      {"main.bmp wider than the screen needs", tv::SCREEN_DICT, "main.bmp", big, true},
+      {"down.bmp wider than the screen needs", tv::SCREEN_PRON, "down.bmp", big, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkinFolder folder;
+    const std::string path = folder.Path() + "/" + tv::CSkin::GetScreenFolder(c.screen) + "/" + c.file;
+    if (c.bytes.empty()) folder.Remove(c.screen, c.file);
+    else Write(path, c.bytes);
+    EXPECT_EQ(m_skin.LoadScreens(
+                  folder.Path(), [&](int id) { return m_dialog.Window(id); }, [&](int id) { return m_dialog.Control(id); }),
+              !c.fails);
+    EXPECT_EQ(m_skin.FailedFile(), c.fails ? path : "");
+    if (!c.fails) {
+      EXPECT_FALSE(m_skin.GetScreen(c.screen)->down.IsLoaded());
+    }
+  }
 }
 
 TEST_F(SkinFixture, ScorePicturesAreNeeded) {

@@ -518,6 +518,10 @@ std::vector<DiscPart> PlanDisc(const std::vector<Caption>& captions, const DiscO
       part.sentences.push_back(tv::board::NormalizeSentence(english));
       if (part.sentences.back().empty())
         report.Warn(where + Quote(cap.english) + " has no words to say; it cannot be recognised");
+      else if (part.sentences.back().size() > tv::board::GRAMMAR_MAX_SENTENCE_BYTES)
+        report.Error(where + "the sentence to say is " + std::to_string(part.sentences.back().size()) +
+                     " bytes long; the player takes at most " +
+                     std::to_string(tv::board::GRAMMAR_MAX_SENTENCE_BYTES) + ": split the cue");
       if (!cap.speaker.empty()) {
         auto it = roles.find(cap.speaker);
         if (it == roles.end()) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/file_util.h"
 #include "board/grammar.h"
 #include "captions/caption_file.h"
@@ -248,7 +249,7 @@ int main(int argc, char** argv) {
     std::string who;
     for (const tv::CaptionFileRolePlay& r : p.content.RolePlays) {
       if (!who.empty()) who += ", ";
-      who += p.content.RoleBase[size_t(r.Role)].Name + " (" + std::to_string(r.Captions.size()) + ")";
+      who += tv::Cp949ToUtf8(p.content.RoleBase[size_t(r.Role)].Name) + " (" + std::to_string(r.Captions.size()) + ")";
     }
     std::printf("part %d: %zu captions, %zu practice sentences, characters: %s\n", p.number, p.content.Captions.size(),
                 p.content.PracticeSentences.size(), who.empty() ? "none" : who.c_str());
