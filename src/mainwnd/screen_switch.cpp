@@ -110,7 +110,7 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
       if (oldScreen == SCREEN_MOVIE) m_windowPlace = pos();
       break;
     case SCREEN_ROLE: {
-      m_nRetriesLeft = 2;
+      m_pRole->OnEnter(oldScreen);
       if (CaptionList()->GetRoleCount() == 0 && !m_pRole->Step(CRolePlayScreen::STEP_CHOOSE_ROLES, 1)) {
         *stay = true;
         return true;
@@ -119,7 +119,6 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
       break;
     }
     case SCREEN_PRON:
-      m_nRetriesLeft = 2;
       m_pPron->OnEnter(oldScreen);
       break;
     case SCREEN_DICT:
@@ -173,6 +172,9 @@ bool CMainDlg::OnCommand(int id) {
   if (m_bBusy) return false;
   const int screen = g_nScreen;
   TheTrace().Command(screen, id);
+  // The film's length is known once the film has loaded: every screen's seek slider
+  // spans it.
+  SetSeekRanges();
   switch (screen) {
     case SCREEN_MAIN:
       m_pMainMenu->OnMainMenuCommand(id);
