@@ -195,7 +195,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void HideSplash();
   CLearningScreen* LearningScreen(int code);
   void LeaveScreen(int oldScreen, int newScreen);
-  bool EnterScreen(int oldScreen, int newScreen, bool* stay);
+  void EnterScreen(int oldScreen, int newScreen, bool* stay);
   void SetPlayPauseStates(int playId, int pauseId, int32_t state);
   void OnLogin();
   void OnCaptionListDblClick();

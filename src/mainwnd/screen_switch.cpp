@@ -89,7 +89,7 @@ void CMainDlg::SetPlayPauseStates(int playId, int pauseId, int32_t state) {
   }
 }
 
-bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
+void CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
   *stay = false;
   switch (newScreen) {
     case SCREEN_MOVIE:
@@ -113,7 +113,7 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
       m_pRole->OnEnter(oldScreen);
       if (CaptionList()->GetRoleCount() == 0 && !m_pRole->Step(CRolePlayScreen::STEP_CHOOSE_ROLES, 1)) {
         *stay = true;
-        return true;
+        return;
       }
       if (CaptionList()->SelectCaption(m_users.iRoleIndex)) m_controller.GoToCaption(m_users.iRoleIndex);
       break;
@@ -130,7 +130,6 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
     default:
       break;
   }
-  return true;
 }
 
 bool CMainDlg::SwitchScreen(int newScreen) {
@@ -157,7 +156,6 @@ bool CMainDlg::SwitchScreen(int newScreen) {
   update();
   if (newScreen == SCREEN_MOVIE || newScreen == SCREEN_MOVIEFS) {
     m_controller.Sync();
-    UpdateTimeDisplay(true);
     ShowCaption(m_controller.GetCurrent());
   } else if (newScreen == SCREEN_DICT) {
     if (QLineEdit* edit = AnswerEdit()) edit->setFocus();
