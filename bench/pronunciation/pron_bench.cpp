@@ -47,6 +47,7 @@
 #include "audio/output_volume.h"
 #include "board/audio_device.h"
 #include "board/board_engine.h"
+#include "learning/pron_screen.h"
 #include "board/grammar.h"
 #include "board/synth.h"
 #include "caption_json.h"
@@ -348,8 +349,8 @@ int RunJob(const std::string& planPath, const std::string& resultPath, const std
       QThread::usleep(200);
     }
     o.verdict = watch.m_bPainted ? dlg.Text(1044)->GetText().toStdString() : "timeout";
-    o.raw = dlg.LastRawScore();
-    o.retried = dlg.RetriesLeft() == 0;
+    o.raw = dlg.PronScreen().LastRawScore();
+    o.retried = dlg.PronScreen().RetriesLeft() == 0;
     if (job.realtime && watch.m_bPainted) {
       const Clock::time_point end =
           board->m_listening + std::chrono::microseconds(int64_t(t.speechEnd * 1e6));

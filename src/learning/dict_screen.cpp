@@ -32,8 +32,6 @@ constexpr int AVERAGE_TEXT = 1052;
 constexpr int SEEK_SLIDER = 1050;
 constexpr int PRACTICE_BOX = 1123;
 
-const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을 계속 합니다.");
-
 // Arial at 250 twips (12.5 points): black, or bold blue for a right blank and bold
 // red for a wrong one.
 QTextCharFormat WordFormat(CDictationSentence::Mark mark) {
@@ -115,7 +113,6 @@ void CDictationScreen::ClearMarked() {
 // ---- commands
 
 bool CDictationScreen::OnCommand(int id) {
-  if (CSkinSlider* seek = m_ctx.Slider(SEEK_SLIDER)) seek->SetRange(0, int(m_ctx.Player().GetDuration()));
   switch (id) {
     case 1:
       // The dialog's default command (Enter) checks the answer when the answer has
@@ -244,14 +241,7 @@ bool CDictationScreen::MoveSentence(int event) {
     text = list.CurrentText();
   } else {
     m_bPrepared = false;
-    if (m_ctx.TitlePart() == 1 && list.Position + 1 >= list.Count &&
-        m_ctx.Message(CONTINUE_NEXT_PART, MsgButtons::OkCancel) == MsgAnswer::Ok) {
-      // The second part is studied from its beginning; the position kept for this
-      // screen belongs to the first part.
-      m_ctx.Users().iDictIndex = 0;
-      if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(SCREEN_DICT);
-      return true;
-    }
+    if (list.Position + 1 >= list.Count && ContinueInNextPart(m_ctx.Users().iDictIndex)) return true;
     text = list.NextText();
   }
   if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled())

@@ -1,11 +1,14 @@
 #pragma once
 // The learning screens (role-play 30, pronunciation 40, dictation 50, scores 60) as the
-// main window drives them: a command handler and a step procedure each. The buttons
-// every screen shares (home, help, minimise, close, change disc) and the pause and stop
-// steps the main window calls on a screen change, part change or exit are here; each
-// screen's own learning steps build on them.
+// main window drives them: a command handler, a step procedure and the speech engine's
+// events, decoded once by the window. The buttons every screen shares (home, help,
+// minimise, close, change disc), the pause and stop steps the window calls on a screen
+// change, part change or exit, and the listening turn of the screens that listen (the
+// indicator and level meter, one retry, the study level's threshold, the ready sound)
+// are here; each screen's own learning steps build on them.
 
 #include <cstdint>
+#include <functional>
 
 namespace tv {
 
@@ -16,9 +19,14 @@ class CLearningScreen {
   struct SharedButtons {
     int home, help, minimise, close, changeDisc;  // 0: the screen has none
   };
+  // The listening indicator (a skin text) and level meter; 0 for a screen that does
+  // not listen.
+  struct ListeningControls {
+    int indicator, meter;
+  };
 
-  CLearningScreen(CScreenHost& ctx, int screen, SharedButtons buttons)
-      : m_ctx(ctx), m_nScreen(screen), m_buttons(buttons) {}
+  CLearningScreen(CScreenHost& ctx, int screen, SharedButtons buttons, ListeningControls listening = {0, 0})
+      : m_ctx(ctx), m_nScreen(screen), m_buttons(buttons), m_listening(listening) {}
   virtual ~CLearningScreen() = default;
 
   int ScreenCode() const { return m_nScreen; }
@@ -31,19 +39,77 @@ class CLearningScreen {
   virtual void OnEnter(int oldScreen);
   // A choice box of the screen changed its selection (the study list choice).
   virtual void OnChoiceChanged(int) {}
-  // The speech engine's messages (WM_SPEECH_*, WM_TTS_DONE) and the end of a replay
-  // (MM_WOM_DONE) while this screen is current.
-  virtual void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam);
+
+  // --- the speech engine's events while this screen is current
+  // A level while the engine listens. The first after listening began turns the
+  // indicator to "speak"; then every sixth reaches the meter.
+  virtual void OnSpeechLevel(int level);
+  // An utterance recognised, with the engine's raw score.
+  // A screen that does not listen stops the engine.
+  virtual void OnSpeechResult(int raw, const char* text);
+  // An utterance the engine could not recognise.
+  virtual void OnNoMatch();
+  // The synthesised speech has been heard to its end.
+  virtual void OnSpeechDone() {}
+  // The learner's recording has been played back to its end.
+  virtual void OnReplayDone() {}
+
+  // The indicator's flash ended (the window's indicator timer).
+  void OnIndicatorTimer();
+  // The indicator: 0 idle, 1 "get ready" (back to "speak" after a flash), 2 "speak".
+  void SetIndicator(int kind);
+
+  // The raw score an attempt needs at a study level; 0 (every attempt passes) for a
+  // level outside 0 ... 2.
+  static unsigned RawThreshold(int studyLevel);
+
+  int RetriesLeft() const { return m_nRetriesLeft; }
+  int LastRawScore() const { return m_nLastRawScore; }
+  // Set by the indicator's idle state, cleared by its "speak" state: a no-match that
+  // comes after the screen stopped listening belongs to no attempt.
+  bool ListeningStopped() const { return m_bListeningStopped; }
+  bool IsLevelPending() const { return m_bLevelPending; }
+  bool IsReadySoundPlaying() const { return m_bReadySound; }
 
  protected:
   // Speech work stopped and the film halted; stop rewinds when arg is 1.
   void PauseWork();
   void StopWork(bool rewind);
 
+  // A turn begins: one retry, the first level awaited.
+  void BeginTurn();
+  // The attempt falls short of the study level and a retry is left: the retry is
+  // taken and the indicator says "get ready". False when the attempt is to be scored.
+  bool TakeRetry(unsigned raw);
+  // The ready sound, then then() on the window's thread; a CancelReadySound meanwhile
+  // (a pause, a stop, another screen) drops the continuation.
+  void AfterReadySound(std::function<void()> then);
+  void CancelReadySound();
+  // The question at the end of the first part of a two-part title; true when the
+  // learner goes on and the second part was loaded and this screen entered again
+  // (remembered, the screen's kept position, goes to the part's beginning first).
+  bool ContinueInNextPart(int32_t& remembered);
+
   CScreenHost& m_ctx;
   int m_nScreen;
   SharedButtons m_buttons;
+  ListeningControls m_listening;
+  int m_nRetriesLeft = 2;
+  int m_nLastRawScore = 0;
+  bool m_bListeningStopped = true;
+  bool m_bLevelPending = false;
+  int m_nLevelCounter = 0;
+
+ private:
+  // Counts the ready sounds started and cancelled: a sound's end continues only the
+  // turn that started it.
+  uint64_t m_nReadyTurn = 0;
+  bool m_bReadySound = false;
 };
+
+// The window's timer that ends the indicator's "get ready" flash.
+constexpr int TIMER_INDICATOR = 1003;
+constexpr int TIMER_FLASH_MS = 1500;
 
 // Event numbers the main window sends to every learning screen.
 constexpr int STEP_PLAY = 1;

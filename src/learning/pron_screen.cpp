@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "base/qt_text.h"
-#include "board/feedback_sound.h"
 #include "captions/caption_data.h"
 #include "learning/graphs.h"
 #include "learning/study_choice.h"
@@ -37,21 +36,10 @@ constexpr int PRACTICE_BOX = 1122;
 constexpr int AUTO_OFF = 1069;
 constexpr int AUTO_ON = 1097;
 
-const QString CONTINUE_NEXT_PART = QStringLiteral("다음편에 이어 학습을 계속 합니다.");
-
 }  // namespace
 
 CPronunciationScreen::CPronunciationScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095}) {}
-
-int CPronunciationScreen::RawThreshold(int studyLevel) {
-  switch (studyLevel) {
-    case 0: return 3000;
-    case 1: return 4000;
-    case 2: return 5000;
-    default: return -1;
-  }
-}
+    : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095}, {1120, LEVEL_METER}) {}
 
 int CPronunciationScreen::VerdictThreshold(int studyLevel) {
   switch (studyLevel) {
@@ -82,7 +70,7 @@ void CPronunciationScreen::SetText(int id, const QString& text) const {
 }
 
 void CPronunciationScreen::StopSpeech() {
-  ++m_nStops;
+  CancelReadySound();
   m_ctx.Board().AllStop(0);
 }
 
@@ -95,7 +83,6 @@ void CPronunciationScreen::StopReplay() {
 // ---- commands
 
 bool CPronunciationScreen::OnCommand(int id) {
-  if (CSkinSlider* seek = m_ctx.Slider(SEEK_SLIDER)) seek->SetRange(0, int(m_ctx.Player().GetDuration()));
   CStudyList& list = List();
   switch (id) {
     case 1024: Step(STEP_PLAY, 1); return true;
@@ -141,44 +128,26 @@ bool CPronunciationScreen::OnCommand(int id) {
 
 void CPronunciationScreen::OnChoiceChanged(int comboId) { OnStudyChoiceChanged(m_ctx, *this, comboId); }
 
-void CPronunciationScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
-  switch (msg) {
-    case WM_SPEECH_LEVEL:
-      if (m_bLevelPending) {
-        // The first level tells that the engine listens now.
-        m_bLevelPending = false;
-        m_ctx.SetPronIndicator(2);
-      } else if (m_nLevelMessages < LEVEL_SKIP) {
-        ++m_nLevelMessages;
-      } else {
-        if (CLevelMeter* meter = m_ctx.Meter(LEVEL_METER)) meter->SetLevel(int(intptr_t(wParam)));
-        m_nLevelMessages = 0;
-      }
-      break;
-    case WM_SPEECH_RESULT:
-      m_ctx.LastRawScore() = int(uint32_t(wParam));
-      Step(STEP_RESULT, 1);
-      break;
-    case WM_SPEECH_NOMATCH:
-      // A no-match after the screen itself stopped listening is the end of that work.
-      if (m_ctx.PronListeningStopped()) break;
-      m_ctx.LastRawScore() = 0;
-      Step(STEP_RESULT, 1);
-      break;
-    case WM_TTS_DONE:
-      if (lParam == -1) Step(STEP_SPEECH_DONE, 1);
-      break;
-    case MM_WOM_DONE:
-      Step(STEP_REPLAY_DONE, 1);
-      break;
-    default:
-      break;
-  }
+void CPronunciationScreen::OnSpeechResult(int raw, const char*) {
+  m_nLastRawScore = raw;
+  Step(STEP_RESULT, 1);
 }
+
+void CPronunciationScreen::OnNoMatch() {
+  // A no-match after the screen itself stopped listening is the end of that work.
+  if (ListeningStopped()) return;
+  m_nLastRawScore = 0;
+  Step(STEP_RESULT, 1);
+}
+
+void CPronunciationScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
+
+void CPronunciationScreen::OnReplayDone() { Step(STEP_REPLAY_DONE, 1); }
 
 // ---- entering the screen
 
 void CPronunciationScreen::OnEnter(int) {
+  m_nRetriesLeft = 2;
   CStudyList& list = List();
   list.SetPosition(m_ctx.Users().iPronIndex);
   // The graph gets its pictures with the controls; should that not have happened, the
@@ -214,13 +183,13 @@ bool CPronunciationScreen::PronunciationStep(int event, int arg) {
     case STEP_PAUSE:
       StopSpeech();
       m_ctx.Controller().Pause();
-      m_ctx.SetPronIndicator(0);
+      SetIndicator(0);
       m_bLevelPending = false;
       StopReplay();
       return true;
     case STEP_STOP:
       StopSpeech();
-      m_ctx.SetPronIndicator(0);
+      SetIndicator(0);
       m_bLevelPending = false;
       m_ctx.Controller().Stop(arg == 1);
       list.SetPosition(0);
@@ -234,7 +203,7 @@ bool CPronunciationScreen::PronunciationStep(int event, int arg) {
       if (m_bReplaying) return false;
       StopSpeech();
       m_bLevelPending = false;
-      m_ctx.SetPronIndicator(0);
+      SetIndicator(0);
       if (CVoiceGraph* voice = VoiceGraph()) voice->ClearLearnerCurve();
       const int32_t c = list.CurrentCaption();
       if (c >= 0) {
@@ -289,14 +258,7 @@ bool CPronunciationScreen::MoveSentence(int event) {
   } else if (event == STEP_CURRENT) {
     text = list.CurrentText();
   } else {
-    if (m_ctx.TitlePart() == 1 && list.Position + 1 >= list.Count &&
-        m_ctx.Message(CONTINUE_NEXT_PART, MsgButtons::OkCancel) == MsgAnswer::Ok) {
-      // The second part is studied from its beginning; the position kept for this
-      // screen belongs to the first part.
-      m_ctx.Users().iPronIndex = 0;
-      if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(SCREEN_PRON);
-      return true;
-    }
+    if (list.Position + 1 >= list.Count && ContinueInNextPart(m_ctx.Users().iPronIndex)) return true;
     text = list.NextText();
   }
   if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled())
@@ -309,7 +271,7 @@ bool CPronunciationScreen::MoveSentence(int event) {
 bool CPronunciationScreen::ShowSentence() {
   CStudyList& list = List();
   StopSpeech();
-  m_ctx.SetPronIndicator(0);
+  SetIndicator(0);
   m_bLevelPending = false;
   if (list.Position < 0) list.Position = 0;
   m_ctx.Controller().Pause();
@@ -340,33 +302,26 @@ bool CPronunciationScreen::ShowSentence() {
 bool CPronunciationScreen::Listen() {
   SetText(VERDICT_TEXT, QString());
   if (CWordScoreGraph* words = WordGraph()) words->Clear();
-  m_ctx.RetriesLeft() = 1;
-  m_bLevelPending = true;
   StopSpeech();
+  BeginTurn();
   m_ctx.Board().AsrUpdatePcmFileSize();
-  const uint64_t stops = m_nStops;
-  PlaySoundToEnd(m_ctx.SoundPath(FeedbackSound::Ready));
-  // The window ran while the sound played; a pause, another sentence or leaving the
-  // screen meanwhile has ended this turn.
-  if (stops != m_nStops) return false;
-  if (!m_ctx.Board().ActivateStartSentence(unsigned(List().CurrentCaption()), TRAILING_SILENCE_MS, 0))
-    StopSpeech();
+  AfterReadySound([this] {
+    if (!m_ctx.Board().ActivateStartSentence(unsigned(List().CurrentCaption()), TRAILING_SILENCE_MS, 0))
+      StopSpeech();
+  });
   return true;
 }
 
 bool CPronunciationScreen::OnResult() {
   const int level = m_ctx.Users().iStudyLevel;
-  const int threshold = RawThreshold(level);
-  const uint32_t raw = uint32_t(m_ctx.LastRawScore());
-  const bool passed = threshold < 0 || raw >= uint32_t(threshold);
-  if (!passed && m_ctx.RetriesLeft() > 0) {
-    --m_ctx.RetriesLeft();
+  const uint32_t raw = uint32_t(m_nLastRawScore);
+  const bool passed = raw >= RawThreshold(level);
+  if (TakeRetry(raw)) {
     m_ctx.Board().AsrUpdatePcmFileSize();
-    m_ctx.SetPronIndicator(1);
     return false;
   }
   StopSpeech();
-  m_ctx.SetPronIndicator(0);
+  SetIndicator(0);
   const int caption = List().CurrentCaption();
   if (raw == 0) {
     // No score, but the sentence comes back for review, as after "Poor".

@@ -32,8 +32,6 @@ class CPronunciationScreen : public CLearningScreen {
   static constexpr int STEP_REPLAY_DONE = 14;
   static constexpr int STEP_HINT = 15;
 
-  // Level messages skipped between two that reach the level meter.
-  static constexpr int LEVEL_SKIP = 5;
   // Trailing silence that ends the learner's utterance, in ms.
   static constexpr unsigned long TRAILING_SILENCE_MS = 500;
 
@@ -43,17 +41,15 @@ class CPronunciationScreen : public CLearningScreen {
   bool Step(int event, int arg) override;
   void OnEnter(int oldScreen) override;
   void OnChoiceChanged(int comboId) override;
-  void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
-
-  // Raw score an attempt needs at a study level; -1 for a level without one (every
-  // attempt passes).
-  static int RawThreshold(int studyLevel);
+  void OnSpeechResult(int raw, const char* text) override;
+  void OnNoMatch() override;
+  void OnSpeechDone() override;
+  void OnReplayDone() override;
   // Pronunciation score below which a passed attempt gets "?" rather than "Good".
   static int VerdictThreshold(int studyLevel);
 
   // Automatic mode is on while the "on" button 1097 is down.
   bool IsAutomatic() const;
-  bool IsLevelPending() const { return m_bLevelPending; }
   bool IsReplaying() const { return m_bReplaying; }
   bool SkipsNextEntered() const { return m_bSkipNextEntered; }
 
@@ -64,7 +60,7 @@ class CPronunciationScreen : public CLearningScreen {
   bool Listen();
   bool OnResult();
   bool Replay();
-  // AllStop(0), and a mark that any work started before has been stopped.
+  // AllStop(0), and the ready sound's turn, if one is waiting, cancelled.
   void StopSpeech();
   void StopReplay();
   CStudyList& List() const;
@@ -72,13 +68,8 @@ class CPronunciationScreen : public CLearningScreen {
   CWordScoreGraph* WordGraph() const;
   void SetText(int id, const QString& text) const;
 
-  bool m_bLevelPending = false;
   bool m_bReplaying = false;
   bool m_bSkipNextEntered = false;
-  int m_nLevelMessages = 0;
-  // Counts StopSpeech calls: the ready sound lets the window run, and listening starts
-  // after it only when nothing stopped the work meanwhile.
-  uint64_t m_nStops = 0;
 };
 
 }  // namespace tv

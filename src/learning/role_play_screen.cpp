@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/feedback_sound.h"
 #include "captions/caption_data.h"
 #include "dialogs/dialog_result.h"
 #include "learning/caption_list_box.h"
@@ -27,34 +26,19 @@ constexpr int ID_KOREAN = 1088, ID_ENGLISH = 1089, ID_CHOOSE_ROLES = 1063;
 constexpr int ID_SEEK = 1043, ID_METER = 1086;
 
 constexpr int TRAILING_SILENCE_MS = 500;
-// The meter follows every sixth level message.
-constexpr int LEVEL_MESSAGES_SKIPPED = 5;
 
 }  // namespace
 
 CRolePlayScreen::CRolePlayScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}),
-      m_playSound([](const std::string& path) { return PlaySoundToEnd(path); }) {
+    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}, {1121, ID_METER}) {
   m_levelWatch.setSingleShot(true);
   m_levelWatch.setInterval(LEVEL_SILENCE_MS);
   QObject::connect(&m_levelWatch, &QTimer::timeout, [this] { OnLevelSilence(); });
 }
 
-void CRolePlayScreen::SetSoundPlayer(SoundPlayer player) {
-  if (player) m_playSound = std::move(player);
-}
-
-unsigned CRolePlayScreen::Threshold(int studyLevel) {
-  switch (studyLevel) {
-    case 0: return 3000;
-    case 1: return 4000;
-    case 2: return 5000;
-    default: return 0;
-  }
-}
+void CRolePlayScreen::OnEnter(int) { m_nRetriesLeft = 2; }
 
 bool CRolePlayScreen::OnCommand(int id) {
-  m_ctx.Slider(ID_SEEK)->SetRange(0, static_cast<int>(m_ctx.Player().GetDuration()));
   CPlaybackController& pc = m_ctx.Controller();
   switch (id) {
     case ID_PLAY: Step(STEP_PLAY, 1); break;
@@ -113,7 +97,9 @@ void CRolePlayScreen::StopListeningWatch() {
 }
 
 bool CRolePlayScreen::Step(int event, int arg) {
-  ++m_nSteps;
+  // A step started while the ready sound plays (a pause posted meanwhile) cancels the
+  // listening that was to follow.
+  CancelReadySound();
   CPlaybackController& pc = m_ctx.Controller();
   CCaptionListBox* list = m_ctx.CaptionList();
   CVantrelBoard& board = m_ctx.Board();
@@ -123,7 +109,7 @@ bool CRolePlayScreen::Step(int event, int arg) {
   const int count = m_ctx.Captions().GetCaptionCount();
   // Indicator state 0: nothing is listening any more.
   auto idle = [this] {
-    m_ctx.SetRoleIndicator(0);
+    SetIndicator(0);
     StopListeningWatch();
   };
 
@@ -214,35 +200,25 @@ bool CRolePlayScreen::Step(int event, int arg) {
 }
 
 void CRolePlayScreen::Listen(int c) {
-  m_ctx.RetriesLeft() = 1;
-  m_bLevelPending = true;
-  const unsigned steps = m_nSteps;
-  // The window keeps working while the sound plays; a step that runs meanwhile (a
-  // pause, a stop, another screen) has the last word.
-  m_playSound(m_ctx.SoundPath(FeedbackSound::Ready));
-  if (steps != m_nSteps) {
-    m_bLevelPending = false;
-    return;
-  }
-  m_ctx.ShowCaption(c);
-  m_bListening = true;
-  m_bSilent = false;
-  m_ctx.Board().ActivateStartSentence(static_cast<unsigned>(c), TRAILING_SILENCE_MS, 0);
+  BeginTurn();
+  AfterReadySound([this, c] {
+    m_ctx.ShowCaption(c);
+    m_bListening = true;
+    m_bSilent = false;
+    m_ctx.Board().ActivateStartSentence(static_cast<unsigned>(c), TRAILING_SILENCE_MS, 0);
+  });
 }
 
 bool CRolePlayScreen::Result(int c) {
-  const unsigned raw = static_cast<unsigned>(m_ctx.LastRawScore());
-  const unsigned threshold = Threshold(m_ctx.Users().iStudyLevel);
-  if (raw < threshold && m_ctx.RetriesLeft() > 0) {
-    --m_ctx.RetriesLeft();
-    m_ctx.SetRoleIndicator(1);
+  const unsigned raw = static_cast<unsigned>(m_nLastRawScore);
+  if (TakeRetry(raw)) {
     // The engine listens on; if it has in fact stopped, the watch says so.
     m_bSilent = false;
     m_levelWatch.start();
     return false;
   }
   m_ctx.Board().AllStop(0);
-  m_ctx.SetRoleIndicator(0);
+  SetIndicator(0);
   StopListeningWatch();
   const int score = static_cast<int>(std::min(raw / 70u, 100u));
   m_ctx.Users().RecordScore(SCREEN_ROLE, c, score);
@@ -267,50 +243,37 @@ bool CRolePlayScreen::ChooseRoles() {
   return true;
 }
 
-void CRolePlayScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
-  switch (msg) {
-    case WM_SPEECH_LEVEL:
-      if (m_bListening) {
-        m_levelWatch.start();
-        // The engine was silent for a while and is heard again.
-        if (m_bSilent) {
-          m_bSilent = false;
-          m_ctx.SetRoleIndicator(2);
-        }
-      }
-      if (m_bLevelPending) {
-        m_bLevelPending = false;
-        m_ctx.SetRoleIndicator(2);
-      } else if (m_nLevelCounter < LEVEL_MESSAGES_SKIPPED) {
-        ++m_nLevelCounter;
-      } else {
-        m_ctx.Meter(ID_METER)->SetLevel(static_cast<int>(static_cast<intptr_t>(wParam)));
-        m_nLevelCounter = 0;
-      }
-      break;
-    case WM_SPEECH_RESULT:
-      m_ctx.LastRawScore() = static_cast<int>(wParam);
-      Step(STEP_RESULT, 1);
-      break;
-    case WM_SPEECH_NOMATCH:
-      if (m_ctx.RoleListeningStopped()) break;
-      m_ctx.LastRawScore() = 0;
-      Step(STEP_RESULT, 1);
-      break;
-    case WM_TTS_DONE:
-      if (lParam == -1) Step(STEP_SPEECH_DONE, 1);
-      break;
-    default:
-      break;
+void CRolePlayScreen::OnSpeechLevel(int level) {
+  if (m_bListening) {
+    m_levelWatch.start();
+    // The engine was silent for a while and is heard again.
+    if (m_bSilent) {
+      m_bSilent = false;
+      SetIndicator(2);
+    }
   }
+  CLearningScreen::OnSpeechLevel(level);
 }
+
+void CRolePlayScreen::OnSpeechResult(int raw, const char*) {
+  m_nLastRawScore = raw;
+  Step(STEP_RESULT, 1);
+}
+
+void CRolePlayScreen::OnNoMatch() {
+  if (ListeningStopped()) return;
+  m_nLastRawScore = 0;
+  Step(STEP_RESULT, 1);
+}
+
+void CRolePlayScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
 
 void CRolePlayScreen::OnLevelSilence() {
   if (!m_bListening || m_ctx.Screen() != SCREEN_ROLE) return;
   // Nothing is listening: the indicator goes idle and a late no-match is ignored,
   // as after a stop. The screen waits for a button.
   m_bSilent = true;
-  m_ctx.SetRoleIndicator(0);
+  SetIndicator(0);
 }
 
 }  // namespace tv

@@ -6,9 +6,6 @@
 
 #include <QTimer>
 
-#include <functional>
-#include <string>
-
 #include "learning/learning_screen.h"
 
 namespace tv {
@@ -34,19 +31,12 @@ class CRolePlayScreen : public CLearningScreen {
   bool OnCommand(int id) override;
   // RolePlayStep.
   bool Step(int event, int arg) override;
-  void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
-
-  // The raw recognition threshold of a study level; 0 (every attempt passes) for a
-  // level outside 0 ... 2.
-  static unsigned Threshold(int studyLevel);
-
-  // Plays a WAV to its end (the ready sound); the program's own sound output unless a
-  // test gives another.
-  using SoundPlayer = std::function<bool(const std::string& path)>;
-  void SetSoundPlayer(SoundPlayer player);
-
-  bool IsLevelPending() const { return m_bLevelPending; }
-  int LevelCounter() const { return m_nLevelCounter; }
+  // The screen's entry: a new turn gets its retry again.
+  void OnEnter(int oldScreen) override;
+  void OnSpeechLevel(int level) override;
+  void OnSpeechResult(int raw, const char* text) override;
+  void OnNoMatch() override;
+  void OnSpeechDone() override;
 
  private:
   bool IsLearnerLine(int c);
@@ -59,16 +49,10 @@ class CRolePlayScreen : public CLearningScreen {
   void StopListeningWatch();
   void OnLevelSilence();
 
-  SoundPlayer m_playSound;
-  bool m_bLevelPending = false;
-  int m_nLevelCounter = 0;
   // Between ActivateStartSentence and the end of the attempt (or a stop).
   bool m_bListening = false;
   // The level watch found the engine silent and set the indicator to idle.
   bool m_bSilent = false;
-  // Counts the steps that run; a step started while the ready sound plays (a Pause
-  // posted meanwhile) cancels the listening that was to follow.
-  unsigned m_nSteps = 0;
   QTimer m_levelWatch;
 };
 

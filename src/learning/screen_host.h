@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 #include "platform/msgbox.h"
@@ -66,11 +67,6 @@ class CScreenHost {
   // --- state
   virtual int Screen() const = 0;  // g_nScreen
   virtual int TitlePart() const = 0;
-  virtual int& RetriesLeft() = 0;
-  virtual int& LastRawScore() = 0;
-  // Set by the listening indicators' kind 0, cleared by kind 2.
-  virtual bool RoleListeningStopped() const = 0;
-  virtual bool PronListeningStopped() const = 0;
   // The word-score graph's two pictures (pron/score_up.bmp and score_down.bmp).
   virtual const CDib& ScorePicture(bool up) const = 0;
 
@@ -78,6 +74,9 @@ class CScreenHost {
   virtual std::string SoundPath(FeedbackSound sound) const = 0;
   // The ani skin's folder, where the screens' own dialogs find their pictures.
   virtual std::string DialogSkinFolder() const = 0;
+  // Plays a sound without holding the window; done runs on the window's thread once
+  // it has been heard (at once when it cannot be played).
+  virtual void PlaySoundThen(const std::string& path, std::function<void()> done) = 0;
 
   // --- operations
   virtual bool SwitchScreen(int code) = 0;
@@ -89,12 +88,13 @@ class CScreenHost {
   virtual bool ConfirmExit() = 0;
   virtual bool HandleDiscChange(bool eject) = 0;
   virtual bool SwitchPart() = 0;
+  // At the end of the first part of a two-part title: the question whether the
+  // learner goes on with the second; false without asking for any other title.
+  virtual bool AskContinueInNextPart() = 0;
   virtual void Minimise() = 0;
   virtual void SetTimer(int id, int milliseconds) = 0;
   virtual void KillTimer(int id) = 0;
   virtual void ShowSoundCardWarning(bool unprepare) = 0;
-  virtual void SetRoleIndicator(int kind) = 0;
-  virtual void SetPronIndicator(int kind) = 0;
   virtual void ShowVolume(int volume) = 0;
   // A message box owned by the main window (caption "Talvenor" unless given).
   virtual MsgAnswer Message(const QString& text, MsgButtons buttons = MsgButtons::Ok,

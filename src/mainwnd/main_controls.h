@@ -1,6 +1,6 @@
 #pragma once
-// Every control of the main window, by dialog id: its kind and the screen that
-// addresses it. The window creates them all from this table at once; the skin shows,
+// Every control of the main window, by dialog id, and its kind (grouped by the first
+// screen that addresses it). The window creates them all from this table at once; the skin shows,
 // places and hides them per screen.
 
 #include <span>
@@ -23,7 +23,6 @@ enum class MainControlKind {
 struct MainControlDef {
   int id;
   MainControlKind kind;
-  int screen;  // the first screen that addresses it
 };
 
 std::span<const MainControlDef> MainControlTable();

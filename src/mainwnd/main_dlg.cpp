@@ -76,7 +76,8 @@ CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
       m_services(WithDefaults(std::move(services))),
       m_pBoard(m_services.createBoard()),
       m_timers(this),
-      m_timerOwner(m_timers) {
+      m_timerOwner(m_timers),
+      m_pFeedback(std::make_unique<CFeedbackPlayer>(this)) {
   g_nScreen = 0;
   m_skin.SetOwner(this);
   m_skin.SetScreenCodeSource(&g_nScreen);
@@ -295,11 +296,7 @@ bool CMainDlg::SetupControls() {
   SetupTooltips();
 
   m_bBusy = false;
-  m_nLastRawScore = 0;
-  m_pDict->m_bPrepared = false;
   m_bDeviceChangeArmed = true;
-  m_bRoleListeningStopped = true;
-  m_bPronListeningStopped = true;
   return true;
 }
 
@@ -552,22 +549,34 @@ void CMainDlg::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) 
   QString text;
   if (msg == WM_SPEECH_RESULT && lParam) text = QString::fromLocal8Bit(reinterpret_cast<const char*>(lParam));
   TheTrace().Speech(msg, static_cast<long long>(static_cast<intptr_t>(wParam)), text);
-  switch (g_nScreen) {
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS:
-    case SCREEN_MOVIEFS2:
-      m_pMovie->OnSpeechMessage(msg, wParam, lParam);
+  // Decoded here once: the level and the raw score travel as a signed int in wParam,
+  // the recognised text as the engine's own bytes in lParam.
+  const int value = static_cast<int>(static_cast<intptr_t>(wParam));
+  const char* said = msg == WM_SPEECH_RESULT ? reinterpret_cast<const char*>(lParam) : nullptr;
+  const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
+  CLearningScreen* learning = LearningScreen(g_nScreen);
+  switch (msg) {
+    case WM_SPEECH_LEVEL:
+      if (learning) learning->OnSpeechLevel(value);
       break;
-    case SCREEN_MAIN:
-    case SCREEN_DICT:
-    case SCREEN_SCORE:
-      if (msg == WM_SPEECH_RESULT || msg == WM_SPEECH_NOMATCH) {
-        m_pBoard->AllStop(0);
-        break;
-      }
-      [[fallthrough]];
+    case WM_SPEECH_RESULT:
+      if (film) m_pMovie->OnSpeechResult(value, said);
+      else if (learning) learning->OnSpeechResult(value, said);
+      else m_pBoard->AllStop(0);
+      break;
+    case WM_SPEECH_NOMATCH:
+      if (learning) learning->OnNoMatch();
+      else if (!film) m_pBoard->AllStop(0);
+      break;
+    case WM_TTS_DONE:
+      if (lParam != -1) break;
+      if (film) m_pMovie->OnSpeechDone();
+      else if (learning) learning->OnSpeechDone();
+      break;
+    case MM_WOM_DONE:
+      if (learning) learning->OnReplayDone();
+      break;
     default:
-      if (CLearningScreen* s = LearningScreen(g_nScreen)) s->OnSpeechMessage(msg, wParam, lParam);
       break;
   }
 }
@@ -599,8 +608,7 @@ void CMainDlg::OnTimer(int id) {
       Button(1146)->SetDisplayState(0);
       break;
     case TIMER_INDICATOR:
-      if (g_nScreen == SCREEN_ROLE) SetRoleIndicator(2);
-      else if (g_nScreen == SCREEN_PRON) SetPronIndicator(2);
+      if (CLearningScreen* s = LearningScreen(g_nScreen)) s->OnIndicatorTimer();
       break;
     default:
       break;
@@ -608,50 +616,6 @@ void CMainDlg::OnTimer(int id) {
 }
 
 // --- shared operations
-
-void CMainDlg::SetRoleIndicator(int kind) {
-  KillTimer(TIMER_INDICATOR);
-  switch (kind) {
-    case 0:
-      m_bRoleListeningStopped = true;
-      Text(1121)->SetState(0);
-      Meter(1086)->SetState(0);
-      break;
-    case 1:
-      Text(1121)->SetState(1);
-      SetTimer(TIMER_INDICATOR, TIMER_FLASH_MS);
-      break;
-    case 2:
-      m_bRoleListeningStopped = false;
-      Text(1121)->SetState(2);
-      Meter(1086)->SetState(2);
-      break;
-    default:
-      break;
-  }
-}
-
-void CMainDlg::SetPronIndicator(int kind) {
-  KillTimer(TIMER_INDICATOR);
-  switch (kind) {
-    case 0:
-      m_bPronListeningStopped = true;
-      Text(1120)->SetState(0);
-      Meter(1094)->SetState(0);
-      break;
-    case 1:
-      Text(1120)->SetState(1);
-      SetTimer(TIMER_INDICATOR, TIMER_FLASH_MS);
-      break;
-    case 2:
-      m_bPronListeningStopped = false;
-      Text(1120)->SetState(2);
-      Meter(1094)->SetState(2);
-      break;
-    default:
-      break;
-  }
-}
 
 void CMainDlg::ShowVolume(int volume) {
   COutputVolume& out = m_services.volume ? *m_services.volume : TheOutputVolume();
@@ -689,6 +653,16 @@ std::string CMainDlg::SoundPath(FeedbackSound sound) const {
 }
 
 std::string CMainDlg::DialogSkinFolder() const { return theAppPaths.GetAniSkinPath(); }
+
+void CMainDlg::PlaySoundThen(const std::string& path, std::function<void()> done) {
+  if (m_services.playSound) m_services.playSound(path, std::move(done));
+  else m_pFeedback->Play(path, std::move(done));
+}
+
+bool CMainDlg::AskContinueInNextPart() {
+  return m_nTitlePart == 1 &&
+         Message(QStringLiteral("다음편에 이어 학습을 계속 합니다."), MsgButtons::OkCancel) == MsgAnswer::Ok;
+}
 
 void CMainDlg::SetSeekRanges() {
   const int d = static_cast<int>(m_pPlayer->GetDuration());

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "captions/caption_data.h"
+#include "learning/feedback_player.h"
 #include "learning/learner_roles.h"
+#include "learning/learning_screen.h"
 #include "learning/study_list.h"
 #include "learning/screen_host.h"
 #include "platform/timers.h"
@@ -49,9 +51,7 @@ extern int g_nScreen;
 
 constexpr int TIMER_FLASH_PREV = 1001;
 constexpr int TIMER_FLASH_NEXT = 1002;
-constexpr int TIMER_INDICATOR = 1003;
 constexpr int TIMER_FLASH_STOP = 1004;
-constexpr int TIMER_FLASH_MS = 1500;
 
 // What the main window is built on. The defaults are the real objects; tests give fakes.
 struct MainDlgServices {
@@ -70,6 +70,9 @@ struct MainDlgServices {
   bool changeDisplayMode = true;
   bool watchDevices = true;
   bool showSplash = true;
+  // Plays a feedback sound and calls done on the window's thread once it has been
+  // heard; the window's own player unless a test gives another.
+  std::function<void(const std::string& path, std::function<void()> done)> playSound;
 };
 
 class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
@@ -107,13 +110,10 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   QWidget* Window() override { return this; }
   int Screen() const override { return g_nScreen; }
   int TitlePart() const override { return m_nTitlePart; }
-  int& RetriesLeft() override { return m_nRetriesLeft; }
-  int& LastRawScore() override { return m_nLastRawScore; }
-  bool RoleListeningStopped() const override { return m_bRoleListeningStopped; }
-  bool PronListeningStopped() const override { return m_bPronListeningStopped; }
   const CDib& ScorePicture(bool up) const override { return up ? m_scoreUp : m_scoreDown; }
   std::string SoundPath(FeedbackSound sound) const override;
   std::string DialogSkinFolder() const override;
+  void PlaySoundThen(const std::string& path, std::function<void()> done) override;
   bool SwitchScreen(int code) override;
   void ShowCaption(int index) override;
   void UpdateTimeDisplay(bool moveThumbs) override;
@@ -123,12 +123,11 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   bool ConfirmExit() override;
   bool HandleDiscChange(bool eject) override;
   bool SwitchPart() override;
+  bool AskContinueInNextPart() override;
   void Minimise() override;
   void SetTimer(int id, int milliseconds) override { m_timers.SetTimer(id, milliseconds); }
   void KillTimer(int id) override { m_timers.KillTimer(id); }
   void ShowSoundCardWarning(bool unprepare) override;
-  void SetRoleIndicator(int kind) override;
-  void SetPronIndicator(int kind) override;
   void ShowVolume(int volume) override;
   MsgAnswer Message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                     const QString& caption = kTalvenorCaption) override;
@@ -152,6 +151,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
 
   CMovieScreen& MovieScreen() { return *m_pMovie; }
   CRolePlayScreen& RoleScreen() { return *m_pRole; }
+  CPronunciationScreen& PronScreen() { return *m_pPron; }
   CDictationScreen& DictScreen() { return *m_pDict; }
   QWidget* Control(int id) const;
   QWidget* FilmWidget() const { return m_pFilmWidget; }
@@ -195,7 +195,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void HideSplash();
   CLearningScreen* LearningScreen(int code);
   void LeaveScreen(int oldScreen, int newScreen);
-  bool EnterScreen(int oldScreen, int newScreen, bool* stay);
+  void EnterScreen(int oldScreen, int newScreen, bool* stay);
   void SetPlayPauseStates(int playId, int pauseId, int32_t state);
   void OnLogin();
   void OnCaptionListDblClick();
@@ -233,16 +233,14 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   int m_nTitlePart = 0;
   bool m_bBusy = false;
   bool m_bDeviceChangeArmed = true;
-  int m_nRetriesLeft = 2;
-  int m_nLastRawScore = 0;
-  bool m_bRoleListeningStopped = true;
-  bool m_bPronListeningStopped = true;
   bool m_bEnded = false;
   bool m_bFinished = false;
   int m_nResult = 0;
   QSize m_screenSize;
   std::optional<QPoint> m_windowPlace;
   std::future<bool> m_engineStart;
+  // Last, so that a sound still playing ends before anything it might reach goes.
+  std::unique_ptr<CFeedbackPlayer> m_pFeedback;
 };
 
 }  // namespace tv

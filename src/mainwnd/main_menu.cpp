@@ -50,7 +50,6 @@ bool CanOpenForReading(const std::string& windowsPath) {
 }  // namespace
 
 bool CMainMenu::OnMainMenuCommand(int id) {
-  m_dlg.SetSeekRanges();
   switch (id) {
     case 1001: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
     case 1002: m_dlg.SwitchScreen(SCREEN_ROLE); break;

@@ -58,7 +58,6 @@ void CMovieScreen::SpeakCaption() {
 }
 
 bool CMovieScreen::OnMovieCommand(int id) {
-  m_dlg.Slider(1030)->SetRange(0, static_cast<int>(m_dlg.Player().GetDuration()));
   CPlaybackController& c = m_dlg.m_controller;
   switch (id) {
     case 1005:
@@ -107,14 +106,12 @@ bool CMovieScreen::OnMovieCommand(int id) {
 }
 
 bool CMovieScreen::OnMovieFsCommand(int id) {
-  m_dlg.Slider(1030)->SetRange(0, static_cast<int>(m_dlg.Player().GetDuration()));
   if (id != 2) return false;
   m_dlg.SwitchScreen(SCREEN_MOVIE);
   return true;
 }
 
 bool CMovieScreen::OnMovieFs2Command(int id) {
-  m_dlg.Slider(1030)->SetRange(0, static_cast<int>(m_dlg.Player().GetDuration()));
   CPlaybackController& c = m_dlg.m_controller;
   switch (id) {
     case 2:
@@ -181,8 +178,7 @@ void CMovieScreen::OnPlayerEndOfStream(int32_t) {
     default:
       return;
   }
-  if (m_dlg.m_nTitlePart == 1 &&
-      m_dlg.Message(QStringLiteral("다음편에 이어 학습을 계속 합니다."), MsgButtons::OkCancel) == MsgAnswer::Ok) {
+  if (m_dlg.AskContinueInNextPart()) {
     if (m_dlg.SwitchPart()) m_dlg.SwitchScreen(screen);
     return;
   }
@@ -208,30 +204,24 @@ void CMovieScreen::OnPlayerPlayStateChange(int32_t, int32_t newState) {
   }
 }
 
-void CMovieScreen::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
-  switch (msg) {
-    case WM_SPEECH_RESULT: {
-      if (static_cast<int32_t>(wParam) < m_dlg.m_users.iCncConf) return;
-      // A phrase does what its button does: play, pause, stop, previous, next caption.
-      static const int WINDOW_COMMANDS[] = {1005, 1006, 1007, 1016, 1017};
-      static const int BAR_COMMANDS[] = {1143, 1151, 1146, 1144, 1145};
-      const int phrase = VoiceCommandIndex(reinterpret_cast<const char*>(lParam));
-      if (phrase >= 0) {
-        if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(WINDOW_COMMANDS[phrase]);
-        else OnMovieFs2Command(BAR_COMMANDS[phrase]);
-      }
-      m_dlg.m_pBoard->CNCStop();
-      m_dlg.m_pBoard->CNCStart(0);
-      break;
-    }
-    case WM_SPEECH_NOMATCH: m_dlg.m_nLastRawScore = 0; break;
-    case WM_TTS_DONE:
-      if (lParam != -1) break;
-      if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(1005);
-      else if (g_nScreen == SCREEN_MOVIEFS2) OnMovieFs2Command(1143);
-      break;
-    default: break;
+void CMovieScreen::OnSpeechResult(int raw, const char* text) {
+  if (raw < m_dlg.m_users.iCncConf) return;
+  // A phrase does what its button does: play, pause, stop, previous, next caption.
+  static const int WINDOW_COMMANDS[] = {1005, 1006, 1007, 1016, 1017};
+  static const int BAR_COMMANDS[] = {1143, 1151, 1146, 1144, 1145};
+  const int phrase = VoiceCommandIndex(text);
+  if (phrase >= 0) {
+    m_dlg.SetSeekRanges();
+    if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(WINDOW_COMMANDS[phrase]);
+    else OnMovieFs2Command(BAR_COMMANDS[phrase]);
   }
+  m_dlg.m_pBoard->CNCStop();
+  m_dlg.m_pBoard->CNCStart(0);
+}
+
+void CMovieScreen::OnSpeechDone() {
+  if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(1005);
+  else if (g_nScreen == SCREEN_MOVIEFS2) OnMovieFs2Command(1143);
 }
 
 void CMovieScreen::OnPlaybackTick() {

@@ -30,7 +30,9 @@ class CMovieScreen {
   void OnPlayerMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y);
   void OnPlayerEndOfStream(int32_t result);
   void OnPlayerPlayStateChange(int32_t oldState, int32_t newState);
-  void OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam);
+  // A voice command heard with its raw score; the standard voice's end.
+  void OnSpeechResult(int raw, const char* text);
+  void OnSpeechDone();
 
   void OnPlaybackTick();
   void ShowCaption(int index);

@@ -89,7 +89,7 @@ void CMainDlg::SetPlayPauseStates(int playId, int pauseId, int32_t state) {
   }
 }
 
-bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
+void CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
   *stay = false;
   switch (newScreen) {
     case SCREEN_MOVIE:
@@ -110,16 +110,15 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
       if (oldScreen == SCREEN_MOVIE) m_windowPlace = pos();
       break;
     case SCREEN_ROLE: {
-      m_nRetriesLeft = 2;
+      m_pRole->OnEnter(oldScreen);
       if (CaptionList()->GetRoleCount() == 0 && !m_pRole->Step(CRolePlayScreen::STEP_CHOOSE_ROLES, 1)) {
         *stay = true;
-        return true;
+        return;
       }
       if (CaptionList()->SelectCaption(m_users.iRoleIndex)) m_controller.GoToCaption(m_users.iRoleIndex);
       break;
     }
     case SCREEN_PRON:
-      m_nRetriesLeft = 2;
       m_pPron->OnEnter(oldScreen);
       break;
     case SCREEN_DICT:
@@ -131,7 +130,6 @@ bool CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
     default:
       break;
   }
-  return true;
 }
 
 bool CMainDlg::SwitchScreen(int newScreen) {
@@ -158,7 +156,6 @@ bool CMainDlg::SwitchScreen(int newScreen) {
   update();
   if (newScreen == SCREEN_MOVIE || newScreen == SCREEN_MOVIEFS) {
     m_controller.Sync();
-    UpdateTimeDisplay(true);
     ShowCaption(m_controller.GetCurrent());
   } else if (newScreen == SCREEN_DICT) {
     if (QLineEdit* edit = AnswerEdit()) edit->setFocus();
@@ -173,6 +170,9 @@ bool CMainDlg::OnCommand(int id) {
   if (m_bBusy) return false;
   const int screen = g_nScreen;
   TheTrace().Command(screen, id);
+  // The film's length is known once the film has loaded: every screen's seek slider
+  // spans it.
+  SetSeekRanges();
   switch (screen) {
     case SCREEN_MAIN:
       m_pMainMenu->OnMainMenuCommand(id);

@@ -16,6 +16,7 @@
 #include "board/grammar.h"
 #include "board/synth.h"
 #include "caption_json.h"
+#include "learning/pron_screen.h"
 #include "learning/study_list.h"
 #include "learning/word_score_graph.h"
 #include "pron_fixture.h"
@@ -99,7 +100,7 @@ TEST_F(PronEngineTest, RightSentencePassesAndTheScoreIsKept) {
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
 
   const QString first = Turn();
-  EXPECT_TRUE(first == "Good" || first == "?") << first.toStdString() << ", raw " << m_dlg->LastRawScore();
+  EXPECT_TRUE(first == "Good" || first == "?") << first.toStdString() << ", raw " << m_dlg->PronScreen().LastRawScore();
   const ScoreRecord& record = m_dlg->Users().GetScoreRecord();
   ASSERT_EQ(record.PronCount, 1);
   const int recorded = record.PronAverage;

@@ -100,11 +100,14 @@ TEST_F(PronScreenTest, OneSentence) {
   clock.start();
   m_board->PostTtsDone();
   Deliver();
+  EXPECT_LT(clock.elapsed(), 250) << "the window is not held while the sound plays";
+  EXPECT_EQ(CallsOf("ActivateStartSentence"), 0);
+  while (clock.elapsed() < 1500 && CallsOf("ActivateStartSentence") == 0) QTest::qWait(10);
   EXPECT_GE(clock.elapsed(), 250);
   EXPECT_EQ(m_board->m_calls,
             (std::vector<std::string>{"AllStop(0)", "AsrUpdatePcmFileSize()", "ActivateStartSentence(1,500,0)"}));
   EXPECT_EQ(Indicator(), 0);  // until the engine's first level
-  EXPECT_EQ(m_dlg->RetriesLeft(), 1);
+  EXPECT_EQ(m_dlg->PronScreen().RetriesLeft(), 1);
   m_board->PostLevel(-3000);
   Deliver();
   EXPECT_EQ(Indicator(), 2);
@@ -180,7 +183,7 @@ TEST_F(PronScreenTest, VerdictsAndScoresAtEachLevel) {
       Attempt(c.attempts[i]);
       EXPECT_EQ(Indicator(), 1);
       EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
-      EXPECT_EQ(m_dlg->RetriesLeft(), 0);
+      EXPECT_EQ(m_dlg->PronScreen().RetriesLeft(), 0);
       EXPECT_EQ(Calls("AsrUpdatePcmFileSize()"), before + 1);
       EXPECT_EQ(Verdict(), "");
     }
@@ -442,6 +445,7 @@ TEST_F(PronScreenTest, PauseDuringTheReadySoundEndsTheTurn) {
   // The learner presses pause while the ready sound plays.
   PostWinMessage(m_dlg.get(), WM_COMMAND, 1025, 0);
   Deliver();
+  QTest::qWait(700);  // past the sound's end
   EXPECT_EQ(CallsOf("ActivateStartSentence"), 0);
   EXPECT_EQ(Indicator(), 0);
   // A late no-match belongs to work the screen has stopped itself.

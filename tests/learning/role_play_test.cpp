@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "board/feedback_sound.h"
 #include "learning/caption_list_box.h"
 #include "learning/role_play_screen.h"
 #include "learning/role_select_dlg.h"
@@ -59,18 +58,21 @@ class RolePlayTest : public MainDlgFixture {
   }
 
   // A window with a learner logged in, a score record for the film and the ready sound
-  // recorded instead of played (with the engine calls made before it).
-  void StartLoggedIn(const DiscLayout& layout = {}) {
+  // recorded instead of played (with the engine calls made before it), unless the
+  // window's own player plays it.
+  void StartLoggedIn(const DiscLayout& layout = {}, bool playSounds = false) {
+    if (!playSounds) {
+      m_playSound = [this](const std::string& path, std::function<void()> done) {
+        m_sounds.push_back({path, m_board->m_calls.size()});
+        done();
+      };
+    }
     ASSERT_TRUE(Start(layout));
     LogIn();
     // A slot for every caption, so that the record shows which line was scored.
     ScoreFilm film = ScoreFilmOf(m_dlg->Captions());
     film.slotCount = m_dlg->Captions().GetCaptionCount();
     ASSERT_TRUE(m_dlg->Users().PrepareScores(&film));
-    Role().SetSoundPlayer([this](const std::string& path) {
-      m_sounds.push_back({path, m_board->m_calls.size()});
-      return true;
-    });
   }
 
   CRolePlayScreen& Role() { return m_dlg->RoleScreen(); }
@@ -171,7 +173,7 @@ TEST_F(RolePlayTest, AttemptsRetryAndScores) {
       if (k + 1 < c.attempts.size()) {
         EXPECT_EQ(Indicator(), 1) << "get ready again";
         EXPECT_EQ(Scores().RoleCount, 0);
-        EXPECT_EQ(m_dlg->RetriesLeft(), 0);
+        EXPECT_EQ(Role().RetriesLeft(), 0);
         EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
         EXPECT_EQ(LastCall(), Listen(0)) << "nothing restarted";
         if (!waited) {
@@ -185,7 +187,7 @@ TEST_F(RolePlayTest, AttemptsRetryAndScores) {
     EXPECT_EQ(Scores().RoleAverage, c.score);
     EXPECT_EQ(Scores().RoleDone.at(0), 1);
     EXPECT_EQ(Indicator(), 0);
-    EXPECT_TRUE(m_dlg->RoleListeningStopped());
+    EXPECT_TRUE(Role().ListeningStopped());
     // In the film's voice the film goes on.
     EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
     EXPECT_TRUE(Called("AllStop(0)"));
@@ -259,7 +261,7 @@ TEST_F(RolePlayTest, NoMatchAfterPauseIsIgnored) {
   Attempt(NO_MATCH);
   EXPECT_TRUE(m_board->m_calls.empty());
   EXPECT_EQ(Scores().RoleCount, 0);
-  EXPECT_EQ(m_dlg->RetriesLeft(), 1);
+  EXPECT_EQ(Role().RetriesLeft(), 1);
 }
 
 TEST_F(RolePlayTest, VoiceButtons) {
@@ -304,9 +306,9 @@ TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
   // No level for a while: nothing listens any more, and a late no-match is ignored.
   QTest::qWait(CRolePlayScreen::LEVEL_SILENCE_MS + 200);
   EXPECT_EQ(Indicator(), 0);
-  EXPECT_TRUE(m_dlg->RoleListeningStopped());
+  EXPECT_TRUE(Role().ListeningStopped());
   Attempt(NO_MATCH);
-  EXPECT_EQ(m_dlg->RetriesLeft(), 1);
+  EXPECT_EQ(Role().RetriesLeft(), 1);
   // Heard again: speak.
   Level();
   EXPECT_EQ(Indicator(), 2);
@@ -324,11 +326,10 @@ TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
 }
 
 TEST_F(RolePlayTest, ReadySoundPlaysToItsEndWhileTheWindowWorks) {
-  StartLoggedIn();
+  StartLoggedIn({}, true);
   const std::string out = *m_dir / "out.wav";
   ::setenv("TALVENOR_SPEECH_OUTPUT", ("file:" + out).c_str(), 1);
   ::setenv("TALVENOR_SPEECH_REALTIME", "1", 1);
-  Role().SetSoundPlayer([](const std::string& path) { return PlaySoundToEnd(path); });
   EnterWith({0, 1, 2});  // every caption is a learner line
 
   struct Case {
@@ -355,17 +356,24 @@ TEST_F(RolePlayTest, ReadySoundPlaysToItsEndWhileTheWindowWorks) {
     clock.start();
     Press(1014);
     Tick();
-    const qint64 took = clock.elapsed();
     const int line = m_dlg->Controller().GetCurrent();
     if (!c.sound) {
-      EXPECT_LT(took, 150);
+      EXPECT_LT(clock.elapsed(), 150);
       EXPECT_EQ(LastCall(), Listen(line));
       QTest::qWait(200);  // the timer of this case
     } else {
+      EXPECT_LT(clock.elapsed(), 150) << "the window is not held while the sound plays";
+      EXPECT_TRUE(Role().IsReadySoundPlaying());
+      // The sound's end comes back to the window, which then listens (or not, after the
+      // pause).
+      while (clock.elapsed() < 1500 && !Called(Listen(line))) QTest::qWait(10);
+      const qint64 took = clock.elapsed();
       ASSERT_NE(callsWhileSounding, SIZE_MAX) << "the window's timers ran during the sound";
       EXPECT_FALSE(std::count(m_board->m_calls.begin(), m_board->m_calls.begin() + long(callsWhileSounding),
                               Listen(line)));
-      EXPECT_GE(took, 450) << "played to its end";
+      if (!c.pause) {
+        EXPECT_GE(took, 450) << "played to its end";
+      }
       EXPECT_TRUE(std::filesystem::exists(out));
     }
     if (c.pause) {

@@ -74,6 +74,7 @@ class MainDlgFixture : public ::testing::Test {
     m_boardResult = 1;
     m_editCaptions = nullptr;
     m_realEngine = false;
+    m_playSound = nullptr;
     ::setenv("TALVENOR_REGISTRY_DIR", (*m_dir / "registry").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (*m_dir / "run").c_str(), 1);
     ::setenv("TALVENOR_MOUNT_TABLE", "/dev/null", 1);
@@ -169,6 +170,7 @@ class MainDlgFixture : public ::testing::Test {
       m_opened.push_back(target);
       return QString();
     };
+    if (m_playSound) s.playSound = m_playSound;
     s.changeDisplayMode = false;
     s.watchDevices = false;
     s.showSplash = false;
@@ -257,6 +259,8 @@ class MainDlgFixture : public ::testing::Test {
   // The engine of the program (with the settings of the environment) instead of the
   // fake; m_board stays null and the test writes the disc's grammars itself.
   bool m_realEngine = false;
+  // The window's feedback sound player, when a test records the sounds instead.
+  std::function<void(const std::string& path, std::function<void()> done)> m_playSound;
   CFakeMixerSystem m_mixers;
   CMicrophoneMixer m_mic{m_mixers};
   CDlLibraryLoader m_loader;

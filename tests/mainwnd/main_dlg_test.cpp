@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "learning/caption_list_box.h"
+#include "learning/role_play_screen.h"
 #include "main_dlg_fixture.h"
 #include "mainwnd/movie_screen.h"
 #include "platform/winmsg.h"
@@ -377,7 +378,7 @@ TEST_F(MainDlgTest, ExitQuestion) {
 
 TEST_F(MainDlgTest, IndicatorTimerOnTheMainMenuChangesNothing) {
   ASSERT_TRUE(Start());
-  m_dlg->SetRoleIndicator(1);
+  m_dlg->RoleScreen().SetIndicator(1);
   ASSERT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
   QTest::qWait(1700);
   EXPECT_EQ(m_dlg->Text(1121)->GetState(), 1);
