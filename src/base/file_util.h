@@ -22,7 +22,9 @@ bool ReadFileBytes(const std::string& path, std::string& out, size_t maxSize = s
 // new file whole: a temporary file in the same folder, flushed to disc, renamed over
 // the target, then the folder flushed. The new file gets mode `mode` (before umask);
 // when keepMode is set and the target exists, it keeps the target's mode instead.
-// On failure the target is untouched and *error (if given) says why.
+// On failure the target is untouched and *error (if given) says why. Temporary files
+// that earlier saves of the same target left behind (the program was killed in the
+// middle) are removed first; a save running at the same moment keeps its own.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr,
                      unsigned mode = 0644, bool keepMode = true);
 

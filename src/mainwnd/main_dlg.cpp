@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWindow>
@@ -399,6 +400,11 @@ bool CMainDlg::OnInitDialog() {
     m_pBoard->TtsUnprepare();
   }
   SwitchScreen(SCREEN_MAIN);
+  // A learner's file that cannot be saved or read is told once, after the step that met it.
+  m_users.SetProblemHandler([this](const StorageProblem& problem) {
+    const QString text = QString::fromStdString(StorageProblemText(problem));
+    QTimer::singleShot(0, this, [this, text] { Message(text); });
+  });
   m_users.SetUserFolder(theAppPaths.GetUserPath());
   m_users.LoadUserList();
   delete m_pSplash;

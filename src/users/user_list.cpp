@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/file_util.h"
 #include "platform/drives.h"
@@ -16,12 +18,27 @@
 namespace tv {
 namespace {
 
+enum class ReadResult { Ok, Missing, Unreadable };
+
 // Reads at most maxBytes from the start of a file: what lies beyond is never looked at,
-// and nothing is allocated for it.
-bool ReadFilePrefix(const std::string& path, size_t maxBytes, std::string& out) {
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// and nothing is allocated for it. Missing is only a file that is not there; one that
+// is there and cannot be read (permissions, an I/O error, not a regular file) is
+// Unreadable, with the reason in *why.
+ReadResult ReadFilePrefix(const std::string& path, size_t maxBytes, std::string& out,
+                          std::string* why) {
+  if (path.empty()) return ReadResult::Missing;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+    *why = std::strerror(errno);
+    return ReadResult::Unreadable;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    return ReadResult::Unreadable;
+  }
   out.clear();
   char buffer[65536];
   while (out.size() < maxBytes) {
@@ -29,17 +46,46 @@ bool ReadFilePrefix(const std::string& path, size_t maxBytes, std::string& out) 
     ssize_t n = ::read(fd, buffer, want);
     if (n < 0) {
       if (errno == EINTR) continue;
+      *why = std::strerror(errno);
       ::close(fd);
-      return false;
+      return ReadResult::Unreadable;
     }
     if (n == 0) break;
     out.append(buffer, size_t(n));
   }
   ::close(fd);
-  return true;
+  return ReadResult::Ok;
+}
+
+std::string FolderOfFile(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
+}
+
+// A new file is as private as the folder it is made in: in the learner's own folder
+// (0700) only the learner may read it; in a shared installation's folder it is readable
+// as the administrator made the folder (less the umask, as ever).
+unsigned NewFileMode(const std::string& path) {
+  struct stat st{};
+  if (::stat(FolderOfFile(path).c_str(), &st) != 0) return 0600;
+  return unsigned(st.st_mode) & 0666;
 }
 
 }  // namespace
+
+std::string StorageProblemText(const StorageProblem& p) {
+  std::string text;
+  if (p.kind == StorageProblem::Kind::CannotSave)
+    text = "학습 기록을 저장할 수 없습니다.\r\n\r\n" + p.path;
+  else
+    text = "학습 기록 파일을 읽을 수 없습니다.\r\n\r\n" + p.path;
+  if (!p.reason.empty()) text += "\r\n(" + p.reason + ")";
+  if (p.kind == StorageProblem::Kind::CannotSave)
+    text += "\r\n\r\n이전에 저장된 기록은 그대로 남아 있습니다.";
+  else
+    text += "\r\n\r\n이 파일은 지우거나 덮어쓰지 않습니다. 이번 학습 기록은 이 파일에 저장되지 않습니다.";
+  return text;
+}
 
 CUserList::CUserList() { ResetProfile(); }
 
@@ -56,11 +102,44 @@ void CUserList::Recount() {
 }
 
 bool CUserList::LoadUserList() {
-  std::string bytes;
-  if (!ReadFilePrefix(FolderFile(USER_LIST_FILE_NAME), USER_LIST_MAX_READ, bytes)) return false;
+  std::string bytes, why;
+  const std::string path = FolderFile(USER_LIST_FILE_NAME);
+  switch (ReadFilePrefix(path, USER_LIST_MAX_READ, bytes, &why)) {
+    case ReadResult::Missing:
+      m_bListUnreadable = false;
+      return false;
+    case ReadResult::Unreadable:
+      // Left alone: the names in it are still the learners', and their slots too.
+      m_bListUnreadable = true;
+      Report(StorageProblem::Kind::CannotRead, path, why);
+      return false;
+    case ReadResult::Ok:
+      break;
+  }
+  m_bListUnreadable = false;
   if (!ParseUserList(bytes, m_names)) return false;
   Recount();
   return true;
+}
+
+void CUserList::Report(StorageProblem::Kind kind, const std::string& path,
+                       const std::string& why) const {
+  bool& told = kind == StorageProblem::Kind::CannotSave ? m_bToldCannotSave : m_bToldCannotRead;
+  if (told) return;
+  told = true;
+  if (m_problemHandler) m_problemHandler(StorageProblem{kind, path, why});
+}
+
+bool CUserList::HasSlotFiles(int slot) const {
+  std::string folder = FolderFile("");
+  if (folder.empty()) return false;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;  // nothing to read there either
+  bool found = false;
+  while (dirent* entry = ::readdir(dir))
+    if (IsScoreFileOf(entry->d_name, slot) || IsReviewFileOf(entry->d_name, slot)) found = true;
+  ::closedir(dir);
+  return found;
 }
 
 bool CUserList::DeleteScoreFiles(int slot) const {
@@ -82,10 +161,19 @@ bool CUserList::DeleteScoreFiles(int slot) const {
 bool CUserList::SaveUserList() {
   std::string path = FolderFile(USER_LIST_FILE_NAME);
   if (path.empty()) return false;
+  // A list that is there but could not be read is not replaced by what we hold.
+  if (m_bListUnreadable) return false;
+  std::string error;
+  if (!WriteFileAtomic(path, FormatUserList(m_names), &error, NewFileMode(path))) {
+    Report(StorageProblem::Kind::CannotSave, path, error);
+    return false;
+  }
+  // The removals are on the disc now: their learners' files go. A slot given to someone
+  // new keeps its files (AddUser never gives a slot that has any).
   for (int slot = 0; slot < MAX_USERS; ++slot)
     if (m_removed[size_t(slot)] && (!m_names[size_t(slot)].empty() || DeleteScoreFiles(slot)))
       m_removed[size_t(slot)] = false;
-  return WriteFileAtomic(path, FormatUserList(m_names));
+  return true;
 }
 
 std::string CUserList::GetUserName(int slot) const {
@@ -109,17 +197,16 @@ CUserList::NameCheck CUserList::CheckName(std::string_view name) {
 
 bool CUserList::AddUser(std::string_view name) {
   if (CheckName(name) != NameCheck::Ok || FindUser(name) >= 0) return false;
-  auto free = std::find_if(m_names.begin(), m_names.end(),
-                           [](const std::string& n) { return n.empty(); });
-  if (free == m_names.end()) return false;
-  // Files in a free slot are a removed learner's (or left by a program that kept them):
-  // they must be gone before anyone can log in with this slot.
-  size_t slot = size_t(free - m_names.begin());
-  if (!DeleteScoreFiles(int(slot))) return false;
-  m_removed[slot] = false;
-  free->assign(name);
-  Recount();
-  return true;
+  // The lowest free slot that no files name. Files in a free slot are a learner's whose
+  // removal has not reached the disc yet, or whose name was lost with an unreadable or
+  // damaged list: they are neither given to the new learner nor deleted.
+  for (int slot = 0; slot < MAX_USERS; ++slot) {
+    if (!m_names[size_t(slot)].empty() || HasSlotFiles(slot)) continue;
+    m_names[size_t(slot)].assign(name);
+    Recount();
+    return true;
+  }
+  return false;
 }
 
 bool CUserList::RemoveUser(std::string_view name) {
@@ -156,6 +243,7 @@ bool CUserList::PrepareScores(const ScoreFilm* film) {
   if (!film || film->slotCount < 0 || film->slotCount > MAX_SCORE_SLOTS) return false;
   m_score = ScoreRecord();
   m_review.Clear();
+  m_bScoreUnreadable = false;
   m_score.ScoreKeyText = ScoreKeyText(film->scoreKey);
   m_score.SlotBase = film->slotBase;
   m_score.SlotCount = film->slotCount;
@@ -178,17 +266,33 @@ std::string CUserList::GetReviewFilePath() const {
 
 bool CUserList::LoadScores() {
   LoadReviewFile(GetReviewFilePath(), &m_review);
-  std::string bytes;
+  std::string bytes, why;
   size_t n = size_t(std::max(m_score.SlotCount, 0));
-  if (!ReadFilePrefix(GetScoreFilePath(), SCORE_FILE_FIXED_SIZE + 3 * n, bytes)) return false;
+  const std::string path = GetScoreFilePath();
+  switch (ReadFilePrefix(path, SCORE_FILE_FIXED_SIZE + 3 * n, bytes, &why)) {
+    case ReadResult::Missing:
+      return false;
+    case ReadResult::Unreadable:
+      // Never replaced by the empty record: the marks in it are still the learner's.
+      m_bScoreUnreadable = true;
+      Report(StorageProblem::Kind::CannotRead, path, why);
+      return false;
+    case ReadResult::Ok:
+      break;
+  }
   return ParseScoreFile(bytes, &m_score) == ScoreFileResult::Ok;
 }
 
 bool CUserList::SaveScores() const {
   std::string path = GetScoreFilePath();
-  if (path.empty()) return false;
+  if (path.empty() || m_bScoreUnreadable) return false;
   SaveReviewFile(GetReviewFilePath(), m_review);
-  return WriteFileAtomic(path, FormatScoreFile(m_score));
+  std::string error;
+  if (!WriteFileAtomic(path, FormatScoreFile(m_score), &error, NewFileMode(path))) {
+    Report(StorageProblem::Kind::CannotSave, path, error);
+    return false;
+  }
+  return true;
 }
 
 int32_t CUserList::RecordScore(int mode, int32_t caption, int32_t score) {
@@ -209,6 +313,8 @@ int32_t CUserList::RecordScore(int mode, int32_t caption, int32_t score) {
   if (slot >= 0 && slot < m_score.SlotCount && size_t(slot) < done->size()) (*done)[size_t(slot)] = 1;
   m_review.Record(mode, slot >= 0 && slot < m_score.SlotCount ? int32_t(slot) : -1, score,
                   score >= ReviewPassMark(mode, iStudyLevel), ReviewToday());
+  // On the disc at once: a crash, a logout or a failed part change loses nothing.
+  if (m_bSaveEachScore && HasCurrentUser() && !m_score.ScoreKeyText.empty()) SaveScores();
   return *average;
 }
 
@@ -281,20 +387,22 @@ bool CUserList::WriteProfile(uint32_t movieId) const {
   std::string name = GetCurrentUserName();
   if (name.empty()) return false;
   RegKey key;
-  if (key.Create(RegHive::CurrentUser, USER_PROFILE_KEY) != REG_ERROR_SUCCESS) return true;
-  char movie[16];
-  std::snprintf(movie, sizeof movie, "%08x", unsigned(movieId));
-  // Single failures are not reported: the profile is a convenience record.
-  key.SetString("userName", name);
-  key.SetString("movie", movie);
-  key.SetDword("iCncConf", uint32_t(iCncConf));
-  key.SetDword("iStudyLevel", uint32_t(iStudyLevel));
-  key.SetDword("iRoleIndex", uint32_t(iRoleIndex));
-  key.SetDword("iPronMode", uint32_t(iPronMode));
-  key.SetDword("iPronIndex", uint32_t(iPronIndex));
-  key.SetDword("iDictMode", uint32_t(iDictMode));
-  key.SetDword("iDictIndex", uint32_t(iDictIndex));
-  return true;
+  bool ok = key.Create(RegHive::CurrentUser, USER_PROFILE_KEY) == REG_ERROR_SUCCESS;
+  if (ok) {
+    char movie[16];
+    std::snprintf(movie, sizeof movie, "%08x", unsigned(movieId));
+    ok = key.SetString("userName", name) == REG_ERROR_SUCCESS;
+    ok = key.SetString("movie", movie) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iCncConf", uint32_t(iCncConf)) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iStudyLevel", uint32_t(iStudyLevel)) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iRoleIndex", uint32_t(iRoleIndex)) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iPronMode", uint32_t(iPronMode)) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iPronIndex", uint32_t(iPronIndex)) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iDictMode", uint32_t(iDictMode)) == REG_ERROR_SUCCESS && ok;
+    ok = key.SetDword("iDictIndex", uint32_t(iDictIndex)) == REG_ERROR_SUCCESS && ok;
+  }
+  if (!ok) Report(StorageProblem::Kind::CannotSave, RegHiveFile(RegHive::CurrentUser), std::string());
+  return ok;
 }
 
 bool CUserList::SaveState(uint32_t movieId) const {

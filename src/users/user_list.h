@@ -3,13 +3,15 @@
 // record of that user and the loaded film, and the user's profile values.
 //
 // Slots never move: a user's slot number is part of the names of their score files.
-// A removed learner's score files are deleted when the removal reaches the disc with
-// the list, or before the slot is given to a new learner, whichever comes first; so no
-// learner ever reads another's record. Names are CP949 bytes. The user folder may be a
+// A removed learner's score files are deleted once the list without the name is on the
+// disc, and a slot that any files name is given to nobody; so no learner ever reads
+// another's record, and no record is deleted for a removal that was not saved or a name
+// the list lost. Names are CP949 bytes. The user folder may be a
 // real path or one in the player's Windows form; it is resolved where a file is opened.
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,18 @@ namespace tv {
 constexpr const char* USER_LIST_FILE_NAME = "userlist.lst";
 constexpr const char* USER_PROFILE_KEY = "Software\\Vantrel\\Talvenor_Ani\\user";
 constexpr int32_t DEFAULT_CNC_CONF = 4000;
+
+// A learner's file that could not be written or read, for the window to tell the
+// learner. Each kind is told once per session.
+struct StorageProblem {
+  enum class Kind { CannotSave, CannotRead };
+  Kind kind;
+  std::string path;    // the file concerned
+  std::string reason;  // the system's words; may be empty
+};
+using StorageProblemHandler = std::function<void(const StorageProblem&)>;
+// The learner's message for a problem (UTF-8).
+std::string StorageProblemText(const StorageProblem& problem);
 
 struct ModeStatistics {
   int32_t average = 0;
@@ -38,13 +52,16 @@ class CUserList {
   const std::string& GetUserFolder() const { return m_strUserFolder; }
   bool LoadUserList();
 
-  // Also deletes the score files of the slots whose learners were removed (before
-  // the list is written, so the list never names a slot with a stranger's files).
+  // Then deletes the files of the slots whose learners were removed: a removal is only
+  // final once the list without the name is on the disc. A list that exists but could
+  // not be read at the last LoadUserList is never overwritten (false).
   bool SaveUserList();
 
   std::string GetUserName(int slot) const;
   int FindUser(std::string_view name) const;
-  // False also when score files are left in the free slot and cannot be deleted.
+  // The lowest free slot that no score or review file names; files are never deleted
+  // here (they may be a learner's whose name the list lost, or whose removal was not
+  // saved). False when no such slot is left.
   bool AddUser(std::string_view name);
   // Removing the current learner leaves nobody logged in and empties the record.
   bool RemoveUser(std::string_view name);
@@ -66,7 +83,15 @@ class CUserList {
     ScoreFilm film = ScoreFilmOf(*model);
     return PrepareScores(&film);
   }
-  // Both fail while no record is prepared (no current film at log-in). The review
+  // Where problems with the learner's files are told (none by default).
+  void SetProblemHandler(StorageProblemHandler handler) { m_problemHandler = std::move(handler); }
+  // Each recorded score is saved at once (on by default); a program that records a batch
+  // of scores can turn it off and save once.
+  void SetSaveEachScore(bool on) { m_bSaveEachScore = on; }
+
+  // Both fail while no record is prepared (no current film at log-in). A score file
+  // that exists but cannot be read is left alone: SaveScores then writes nothing for
+  // this record. The review
   // record goes with the score file: read and written beside it.
   bool LoadScores();
   bool SaveScores() const;
@@ -151,6 +176,8 @@ class CUserList {
   void Recount();
   // True when no score file of the slot is left in the user folder.
   bool DeleteScoreFiles(int slot) const;
+  bool HasSlotFiles(int slot) const;
+  void Report(StorageProblem::Kind kind, const std::string& path, const std::string& why) const;
 
   int32_t m_nUserCount = 0;
   std::string m_strUserFolder;
@@ -159,6 +186,11 @@ class CUserList {
   int32_t m_nCurrentUser = -1;
   ScoreRecord m_score;
   CReviewRecord m_review;
+  bool m_bListUnreadable = false;   // the list file is there but could not be read
+  bool m_bScoreUnreadable = false;  // the same for the prepared record's score file
+  bool m_bSaveEachScore = true;
+  StorageProblemHandler m_problemHandler;
+  mutable bool m_bToldCannotSave = false, m_bToldCannotRead = false;
 };
 
 }  // namespace tv

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "base/file_util.h"
 
@@ -29,6 +32,30 @@ TEST_F(FileUtil, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(m_dir)) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// Temporary files of saves that were killed before their rename go at the next save of
+// the same file; one a running save holds, and those of other files, stay.
+TEST_F(FileUtil, AtomicWriteRemovesTheTemporariesOfKilledSaves) {
+  std::string file = m_dir + "/userlist.lst";
+  auto make = [&](const std::string& name) {
+    std::string path = m_dir + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    EXPECT_GE(fd, 0) << name;
+    return fd;
+  };
+  ::close(make(".userlist.lst.tmp.a1B2c3"));
+  ::close(make(".userlist.lst.tmp.zzzzzz"));
+  int held = make(".userlist.lst.tmp.Held00");  // a save running in another process
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ::close(make(".other.usr.tmp.a1B2c3"));
+  ::close(make(".userlist.lst.tmp.toolong1"));
+  ASSERT_TRUE(tv::WriteFileAtomic(file, "names"));
+  std::set<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(m_dir)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"userlist.lst", ".userlist.lst.tmp.Held00", ".other.usr.tmp.a1B2c3",
+                                         ".userlist.lst.tmp.toolong1"}));
+  ::close(held);
 }
 
 TEST_F(FileUtil, AtomicWriteKeepsTheModeOfTheFileItReplaces) {

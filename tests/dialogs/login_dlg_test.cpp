@@ -513,12 +513,18 @@ TEST_F(LoginDialog, RemovingTheLoggedInLearnerThenCancelling) {
               ClickArea(d, CLoginDlg::HIT_CANCEL);
             }),
             tv::IDCANCEL);
-  EXPECT_EQ(m_users.FindUser("Dan"), 0);
+  EXPECT_EQ(m_users.FindUser("Dan"), 1) << "Ara's slot keeps her record until her removal is saved";
   EXPECT_FALSE(m_users.HasCurrentUser());
   EXPECT_EQ(m_users.GetCurrentUserName(), "");
+  auto readBytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string araRecord = readBytes(m_userDir / "0000a1.usr");
+  ASSERT_FALSE(araRecord.empty());
   EXPECT_FALSE(m_users.SaveState(&film));
-  EXPECT_FALSE(std::filesystem::exists(m_userDir / "0000a1.usr"))
-      << "Ara's record, saved as the dialog opened, went with her and is not written again";
+  EXPECT_EQ(readBytes(m_userDir / "0000a1.usr"), araRecord)
+      << "the cancelled removal deletes nothing, and nothing is written over her record";
 
   // Dan logs in later with a record of his own.
   EXPECT_EQ(run([&](CLoginDlg& d) {
@@ -528,4 +534,5 @@ TEST_F(LoginDialog, RemovingTheLoggedInLearnerThenCancelling) {
             tv::IDOK);
   EXPECT_EQ(m_users.GetCurrentUserName(), "Dan");
   EXPECT_EQ(m_users.GetScoreRecord().RoleCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(m_userDir / "0000a1.usr")) << "her removal is saved now";
 }

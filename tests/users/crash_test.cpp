@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -55,6 +57,7 @@ void Build(CUserList& list, int g) {
 [[noreturn]] void SaveForever(const std::string& folder, int firstGeneration, int done) {
   CUserList list;
   list.SetUserFolder(folder);
+  list.SetSaveEachScore(false);  // a generation's thousands of scores, saved once
   list.LoadUserList();  // as the player does at start-up
   for (int g = firstGeneration;; ++g) {
     Build(list, g);
@@ -113,6 +116,7 @@ TEST(CrashSafety, KilledWhileSavingLeavesWholeFiles) {
   {
     CUserList list;
     list.SetUserFolder(dir.Path());
+    list.SetSaveEachScore(false);
     long long start = NowMicroseconds();
     Build(list, 0);
     ASSERT_TRUE(list.SaveUserList());
@@ -156,4 +160,22 @@ TEST(CrashSafety, KilledWhileSavingLeavesWholeFiles) {
   }
   // A completed save is never lost to a later killed one.
   EXPECT_EQ(newerSeen, roundsAfterASave);
+
+  // The temporary files of the killed saves go with the next save of each file.
+  auto temporaries = [&] {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      if (e.path().filename().string().find(".tmp.") != std::string::npos) ++count;
+    return count;
+  };
+  std::printf("temporary files left by 60 killed saves: %d\n", temporaries());
+  CUserList list;
+  list.SetUserFolder(dir.Path());
+  ASSERT_TRUE(list.LoadUserList());
+  ASSERT_TRUE(list.SelectUser(NameOf(OWNER_SLOT, 0)));
+  FakeCaptions film = Film();
+  ASSERT_TRUE(list.PrepareScores(&film));
+  ASSERT_TRUE(list.SaveUserList());
+  ASSERT_TRUE(list.SaveScores());
+  EXPECT_EQ(temporaries(), 0);
 }

@@ -204,7 +204,7 @@ TEST_F(Profile, LoginWithoutAFilmLeavesNoRecordOfThePreviousLearner) {
 
 // A learner's score files, of every film, leave with the learner: the next learner put
 // into the slot starts from nothing. The files go when the removal reaches the disc
-// with the list, or when the slot is given to someone new, whichever comes first.
+// with the list, and a slot that any files name is given to nobody.
 TEST_F(Profile, RemovedLearnersScoresPassToNoOne) {
   FakeCaptions other = m_film;
   other.movieId = 0x00b20000;  // another film: score file key 00b2
@@ -225,17 +225,18 @@ TEST_F(Profile, RemovedLearnersScoresPassToNoOne) {
   users_test::WriteAll(m_users / "00notes.txt", "not a score file");
   const std::string bFile = users_test::ReadAll(m_users / "010000.usr");
 
-  // Removed in a dialog that is then cancelled: the list file still names A, and so
-  // A's files stay. Given to D, the slot is cleared first.
+  // Removed in the dialog: until its OK writes the list, A's files stay, and D, added
+  // meanwhile, takes the first slot that no files name.
   m_list.BeginLogin();
   ASSERT_TRUE(m_list.RemoveUser("A"));
-  EXPECT_TRUE(std::filesystem::exists(m_users / "000000.usr"));
   ASSERT_TRUE(m_list.AddUser("D"));
-  EXPECT_EQ(m_list.FindUser("D"), 0);
-  EXPECT_FALSE(std::filesystem::exists(m_users / "000000.usr"));
-  EXPECT_FALSE(std::filesystem::exists(m_users / "0000b2.usr"));
+  EXPECT_EQ(m_list.FindUser("D"), 3);
+  EXPECT_TRUE(std::filesystem::exists(m_users / "000000.usr"));
+  EXPECT_TRUE(std::filesystem::exists(m_users / "0000b2.usr"));
   ASSERT_TRUE(m_list.SelectUser("D"));
   ASSERT_TRUE(m_list.FinishLogin(&m_film));
+  EXPECT_FALSE(std::filesystem::exists(m_users / "000000.usr"));
+  EXPECT_FALSE(std::filesystem::exists(m_users / "0000b2.usr"));
   EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0);
   EXPECT_EQ(m_list.GetScoreRecord().RoleAverage, 0);
   EXPECT_EQ(m_list.GetScoreRecord().RoleDone[1], 0);
@@ -250,23 +251,21 @@ TEST_F(Profile, RemovedLearnersScoresPassToNoOne) {
   EXPECT_EQ(users_test::ReadAll(m_users / "010000.usr"), bFile);
   EXPECT_TRUE(std::filesystem::exists(m_users / "00notes.txt"));
 
-  // A slot left with files by an earlier removal that kept them: whoever gets the
-  // slot next does not read them.
+  // A free slot with files nobody's list names (a lost list, an older version): the
+  // next learner gets another slot, and the files stay.
   CUserList reread;
   reread.SetUserFolder(m_users.Path());
   ASSERT_TRUE(reread.LoadUserList());
-  EXPECT_EQ(reread.GetUserName(2), "");
-  users_test::WriteAll(m_users / "020000.usr", bFile);
-  ASSERT_TRUE(reread.AddUser("E"));  // slot 0 is D's, slot 1 B's
+  EXPECT_EQ(reread.GetUserName(0), "");
+  users_test::WriteAll(m_users / "000000.usr", bFile);
+  ASSERT_TRUE(reread.AddUser("E"));  // slot 1 is B's, slot 3 D's
   EXPECT_EQ(reread.FindUser("E"), 2);
   ASSERT_TRUE(reread.SelectUser("E"));
   ASSERT_TRUE(reread.FinishLogin(&m_film));
   EXPECT_EQ(reread.GetScoreRecord().RoleCount, 0);
-
-  // Files that cannot be deleted keep the slot from a new learner.
-  std::filesystem::create_directory(m_users / "0300b2.usr");
-  EXPECT_FALSE(reread.AddUser("F"));
-  EXPECT_EQ(reread.FindUser("F"), -1);
+  EXPECT_EQ(users_test::ReadAll(m_users / "000000.usr"), bFile);
+  ASSERT_TRUE(reread.AddUser("F"));
+  EXPECT_EQ(reread.FindUser("F"), 4);
 }
 
 // Removing the learner who is logged in logs nobody in: a learner added into the freed
@@ -286,7 +285,7 @@ TEST_F(Profile, RemovingTheCurrentLearnerLogsNobodyIn) {
   EXPECT_EQ(m_list.GetScoreRecord().RoleCount, 0) << "A's record does not stay in memory";
   EXPECT_FALSE(m_list.SaveScores());
   EXPECT_FALSE(m_list.SaveState(m_film.movieId));
-  EXPECT_FALSE(std::filesystem::exists(m_users / "000000.usr"));
+  EXPECT_EQ(m_list.FindUser("D"), 1) << "A's slot keeps A's record until the removal is saved";
   EXPECT_TRUE(Values().empty()) << "no profile is written under D's name";
 }
 
