@@ -20,6 +20,7 @@
 #include "mainwnd/main_controls.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/movie_screen.h"
+#include "mainwnd/review_line.h"
 #include "mainwnd/trace.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
@@ -92,11 +93,25 @@ void CMainMenu::SwitchUser() {
   if (result != 1) return;
   const QString name = users.HasCurrentUser() ? Cp949ToQString(users.GetCurrentUserName()) : QString();
   for (int id : USER_NAME_TEXTS) m_dlg.Text(id)->SetText(name);
+  ShowReviewCount();
   if (!users.HasCurrentUser()) return;
   // Both study lists back to every caption.
   ResetStudyChoices(m_dlg, [this] { m_dlg.m_pDict->PrepareCurrentSentence(); });
   m_dlg.Text(1044)->SetText(QString());
   m_dlg.Text(1051)->SetText(QString());
+}
+
+void CMainMenu::ShowReviewCount() {
+  if (!m_pReviewLine) {
+    CSkinText* title = m_dlg.Text(TITLE_TEXTS[0]);  // the main menu's own title line
+    if (!title) return;
+    m_pReviewLine = new CReviewLine(title->parentWidget(), [this] {
+      const CUserList& users = m_dlg.m_users;
+      return users.HasCurrentUser() ? int(users.GetReviewCount(m_dlg.m_captions.GetCaptionCount())) : -1;
+    });
+    m_pReviewLine->FollowVisibility(title);
+  }
+  m_pReviewLine->Refresh();
 }
 
 bool CMainMenu::StartSpeechEngine(int part) {
@@ -162,6 +177,7 @@ bool CMainMenu::LoadTitle(int part) {
 
   const QString title = Cp949ToQString(captions.GetTitle());
   for (int id : TITLE_TEXTS) m_dlg.Text(id)->SetText(title);
+  ShowReviewCount();
   TheTrace().Title(part, captions.GetCaptionCount(), m_dlg.Player().GetDuration());
   return true;
 }

@@ -8,6 +8,7 @@
 namespace tv {
 
 class CMainDlg;
+class CReviewLine;
 
 // The maker's web site unless HKCU "Software\Vantrel\Talvenor_Ani\" "Site Address" says
 // otherwise.
@@ -34,6 +35,8 @@ class CMainMenu {
   void SwitchUser();
   // The settings command (button 1074).
   void OnSettings();
+  // Counts the learner's sentences due for review again ("복습할 문장 N개").
+  void ShowReviewCount();
 
   // The site address as set (or the default).
   static std::string SiteAddress();
@@ -46,6 +49,7 @@ class CMainMenu {
   void Open(const std::string& target);
 
   CMainDlg& m_dlg;
+  CReviewLine* m_pReviewLine = nullptr;  // a child of the window, made at the first count
 };
 
 }  // namespace tv

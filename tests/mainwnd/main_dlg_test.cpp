@@ -3,6 +3,7 @@
 // menu's title loading and part change, the disc change, the exit question, the timers.
 
 #include <QApplication>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -46,6 +47,37 @@ TEST_F(MainDlgTest, StartsOnTheMainMenuWithTheTitleLoaded) {
   EXPECT_EQ(m_dlg->Control(1001)->toolTip(), "영화보기");
   EXPECT_EQ(m_dlg->Control(1104)->toolTip(), "");
   EXPECT_TRUE(m_boxes.empty());
+}
+
+// The main menu's review line: the learner's sentences due today, counted again each
+// time the menu comes back; nothing without a learner; hidden on the other screens.
+TEST_F(MainDlgTest, MainMenuCountsTheSentencesDueForReview) {
+  DiscLayout layout;
+  layout.captions = 6;
+  ASSERT_TRUE(Start(layout));
+  m_dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+  auto* line = m_dlg->findChild<QLabel*>("reviewLine");
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), "");
+  LogInWithLists();
+  CUserList& users = m_dlg->Users();
+  ::setenv("TALVENOR_TODAY", "2026-12-19", 1);
+  users.RecordScore(SCREEN_PRON, 1, 10);
+  users.RecordScore(SCREEN_DICT, 1, 50);  // the same sentence counts once
+  users.RecordScore(SCREEN_DICT, 4, 100);
+  users.RecordMiss(SCREEN_PRON, 5);
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
+  EXPECT_FALSE(line->isVisible());
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), "복습할 문장 2개");
+  ::setenv("TALVENOR_TODAY", "2026-12-20", 1);  // the dictation passed comes back
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
+  EXPECT_EQ(line->text(), "복습할 문장 3개");
+  ::unsetenv("TALVENOR_TODAY");
 }
 
 TEST_F(MainDlgTest, StartFailures) {
