@@ -714,10 +714,9 @@ void CMainDlg::OnPlayerPlayStateChange(int32_t o, int32_t n) { m_pMovie->OnPlaye
 void CMainDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   SkinScreen* screen = m_skin.GetCurrentScreen();
-  const QSize picture = screen ? screen->main.GetSize() : QSize();
   // A window larger than its picture (full screen on a large display) is black beyond it.
-  if (picture.width() < width() || picture.height() < height()) p.fillRect(rect(), Qt::black);
-  if (screen && screen->main.IsLoaded()) screen->main.DrawAt(p, 0, 0);
+  if (screen) PaintSkinPicture(p, screen->main, size(), m_skin.CurrentPlacement());
+  else p.fillRect(rect(), Qt::black);
 }
 
 void CMainDlg::mousePressEvent(QMouseEvent* e) {

@@ -251,6 +251,39 @@ bool DisplayModeChangeAllowed() {
   return v != 0;
 }
 
+bool DisplayOffersMode(int width, int height) {
+  const std::string name = DisplayName();
+  if (name.empty()) return false;
+  Display* d = XOpenDisplay(name.c_str());
+  if (!d) return false;
+  bool offered = false;
+  int event, error, major = 0, minor = 0;
+  if (XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 2))) {
+    CXErrorTrap trap;
+    const Window root = DefaultRootWindow(d);
+    if (XRRScreenResources* res = XRRGetScreenResources(d, root)) {
+      auto usable = [&](RROutput id) -> XRROutputInfo* {
+        XRROutputInfo* o = XRRGetOutputInfo(d, res, id);
+        if (o && o->connection == RR_Connected && o->crtc != None) return o;
+        if (o) XRRFreeOutputInfo(o);
+        return nullptr;
+      };
+      XRROutputInfo* out = nullptr;
+      if (RROutput primary = XRRGetOutputPrimary(d, root)) out = usable(primary);
+      for (int i = 0; !out && i < res->noutput; ++i) out = usable(res->outputs[i]);
+      for (int i = 0; out && !offered && i < out->nmode; ++i) {
+        const XRRModeInfo* m = FindModeInfo(res, out->modes[i]);
+        offered = m && m->width == unsigned(width) && m->height == unsigned(height);
+      }
+      if (out) XRRFreeOutputInfo(out);
+      XRRFreeScreenResources(res);
+    }
+  }
+  XCloseDisplay(d);
+  return offered;
+}
+
 CDisplayMode::CDisplayMode() = default;
 
 CDisplayMode::~CDisplayMode() { Restore(); }

@@ -33,6 +33,11 @@ const char* DisplayModeResultName(DisplayModeResult result);
 // False only when "Change Display Mode" holds the DWORD 0.
 bool DisplayModeChangeAllowed();
 
+// Whether SwitchTo (width, height) without a window would find its mode: an X display
+// with RandR 1.2 whose primary output (else the first connected one with a CRTC) shows
+// or offers exactly width x height. Changes nothing.
+bool DisplayOffersMode(int width, int height);
+
 class CDisplayMode {
  public:
   CDisplayMode();

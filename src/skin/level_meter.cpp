@@ -27,6 +27,7 @@ int CLevelMeter::LitHeight() const {
 
 void CLevelMeter::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ScalePainter(p);
   const int w = RectWidth(), h = RectHeight();
   if (m_nState == 0) {
     PaintFace(p, m_pMain);

@@ -196,6 +196,26 @@ bool CSkin::LoadSkin(const std::string& skinFolder, const std::function<QWidget*
 
 void CSkin::ApplyLayout(SkinScreen& screen) {
   const QSize s = ScreenSize();
+  m_placement = {};
+  if (screen.code == SCREEN_MOVIEFS2 && !screen.PlacedWindows.empty() && SkinFitting())
+    m_placement = PlaceBarScreen(screen.WindowRect, screen.PlacedWindows.front().second, s);
+  else if (screen.code != SCREEN_MOVIEFS && SkinFitting())
+    m_placement = FitWindowScreen(screen.WindowRect, s);
+  if (m_placement.spread || m_placement.scale != 1.0) {
+    // The film fills the screen above the control bar; elsewhere the screen is drawn
+    // as one picture at the placement's scale.
+    if (m_pOwner) m_pOwner->setGeometry(m_placement.window);
+    bool film = m_placement.spread;
+    for (auto& [window, rect] : screen.PlacedWindows) {
+      if (!window) continue;
+      window->setGeometry(film ? m_placement.film : PlacedRect(rect, m_placement));
+      window->show();
+      window->raise();
+      film = false;
+    }
+    for (CSkinStatic* c : screen.Controls) c->ApplyRect(m_placement.offset, m_placement.scale);
+    return;
+  }
   const int64_t W = s.width(), H = s.height();
   const int64_t w = screen.WindowRect.Width(), h = screen.WindowRect.Height();
   if (m_pOwner) {

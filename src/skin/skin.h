@@ -14,6 +14,7 @@
 #include "skin/button_ini.h"
 #include "skin/dib.h"
 #include "skin/screen_table.h"
+#include "skin/skin_fit.h"
 
 class QWidget;
 
@@ -87,6 +88,9 @@ class CSkin {
   SkinScreen* GetCurrentScreen() { return GetScreen(CurrentScreenCode()); }
 
   void ApplyLayout(SkinScreen& screen);
+  // How the last screen laid out was placed (spread: the control bar's screen on a
+  // screen larger than its picture).
+  const SkinScreenPlacement& CurrentPlacement() const { return m_placement; }
   void ShowScreenWindows(SkinScreen& screen, bool show);
   // False only for an unknown code. The caller then stores the code as current.
   bool SelectScreen(int code);
@@ -112,6 +116,7 @@ class CSkin {
   int* m_pScreenCode = &m_nOwnScreenCode;
   QSize m_screenSize;
   std::string m_strFailedFile;
+  SkinScreenPlacement m_placement;
 };
 
 }  // namespace tv

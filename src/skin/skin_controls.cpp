@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/winmsg.h"
 #include "skin/dib.h"
@@ -91,8 +92,18 @@ void CSkinStatic::SetSkin(QObject* owner, int id, const CDib* main, const CDib* 
 int CSkinStatic::RectWidth() const { return ClampSize(m_rect.Width()); }
 int CSkinStatic::RectHeight() const { return ClampSize(m_rect.Height()); }
 
-void CSkinStatic::ApplyRect() {
-  setGeometry(m_rect.left, m_rect.top, RectWidth(), RectHeight());
+void CSkinStatic::ApplyRect(QPoint offset, double scale) {
+  // The face is still cut from the picture at the rectangle itself.
+  m_dScale = scale > 0 ? scale : 1.0;
+  if (m_dScale == 1.0) {
+    setGeometry(m_rect.left + offset.x(), m_rect.top + offset.y(), RectWidth(), RectHeight());
+  } else {
+    // Edges rounded one by one, so neighbouring controls still meet.
+    auto at = [this](int64_t v) { return int(std::llround(double(v) * m_dScale)); };
+    const int left = at(m_rect.left), top = at(m_rect.top);
+    setGeometry(left + offset.x(), top + offset.y(), std::max(1, at(m_rect.left + RectWidth()) - left),
+                std::max(1, at(m_rect.top + RectHeight()) - top));
+  }
   show();
   raise();
 }
@@ -105,7 +116,28 @@ void CSkinStatic::PaintFace(QPainter& p, const CDib* picture) const {
   if (m_rect.left < 0 || m_rect.top < 0 || m_rect.left + RectWidth() > size.width() ||
       m_rect.top + RectHeight() > size.height())
     p.fillRect(QRect(0, 0, RectWidth(), RectHeight()), Qt::black);
+  // A band wider than the picture (the full-screen caption line on a wide screen) has
+  // the picture's part of it drawn out over its whole width, so the text never falls
+  // onto black beside it.
+  const int64_t right = m_rect.left + RectWidth();
+  if (m_rect.left >= 0 && m_rect.left < size.width() && right > size.width() && m_rect.top >= 0 &&
+      m_rect.top + RectHeight() <= size.height()) {
+    const QRect source(int(m_rect.left), int(m_rect.top), int(size.width() - m_rect.left), RectHeight());
+    p.drawImage(QRect(0, 0, RectWidth(), RectHeight()), picture->Image(), source);
+    return;
+  }
   picture->DrawPart(p, m_rect.left, m_rect.top, RectWidth(), RectHeight());
+}
+
+void CSkinStatic::ScalePainter(QPainter& p) const {
+  if (m_dScale == 1.0 || RectWidth() <= 0 || RectHeight() <= 0) return;
+  p.scale(double(width()) / RectWidth(), double(height()) / RectHeight());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+int CSkinStatic::SkinX(double x) const {
+  if (m_dScale == 1.0 || width() <= 0) return int(x);
+  return int(x * RectWidth() / width());
 }
 
 void CSkinStatic::Post(unsigned message, uintptr_t wParam, intptr_t lParam) const {
@@ -116,6 +148,7 @@ void CSkinStatic::OnWinMessage(const CWinMessageEvent&) {}
 
 void CSkinStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ScalePainter(p);
   PaintFace(p, m_pMain);
 }
 
@@ -167,6 +200,7 @@ void CSkinButton::paintEvent(QPaintEvent*) {
   else if (m_nMouseState == 2)
     picture = m_pDown;
   QPainter p(this);
+  ScalePainter(p);
   PaintFace(p, picture);
 }
 
@@ -242,6 +276,7 @@ void CSkinSlider::SetTextRect(int x, int y) {
 void CSkinSlider::paintEvent(QPaintEvent*) {
   if (m_nRange <= 0) return;
   QPainter p(this);
+  ScalePainter(p);
   PaintFace(p, m_pMain);
   if (m_pDown) {
     const int64_t w = m_rect.Width();
@@ -254,19 +289,19 @@ void CSkinSlider::paintEvent(QPaintEvent*) {
     p.setFont(m_font);
     p.setPen(Qt::black);
     const QRect r(QPoint(m_nTextInsetX, m_nTextInsetY),
-                  QPoint(width() - m_nTextInsetX - 1, height() - m_nTextInsetY - 1));
+                  QPoint(RectWidth() - m_nTextInsetX - 1, RectHeight() - m_nTextInsetY - 1));
     if (r.isValid()) DrawSkinText(p, r, m_nFormat, m_strText);
   }
 }
 
 void CSkinSlider::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
-  if (rect().contains(pt) && OnlyLeftButton(e) && m_bInput) SetPos(pt.x(), true);
+  if (rect().contains(pt) && OnlyLeftButton(e) && m_bInput) SetPos(SkinX(e->position().x()), true);
   QWidget::mouseMoveEvent(e);
 }
 
 void CSkinSlider::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && m_bInput) SetPos(e->position().toPoint().x(), true);
+  if (e->button() == Qt::LeftButton && m_bInput) SetPos(SkinX(e->position().x()), true);
   QWidget::mousePressEvent(e);
 }
 
@@ -302,12 +337,13 @@ void CSkinText::SetNumber(int n) { SetText(QString::number(n)); }
 
 void CSkinText::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ScalePainter(p);
   const CDib* picture = m_nState == 0 ? m_pMain : m_nState == 1 ? m_pOver : m_nState == 2 ? m_pDown : nullptr;
   PaintFace(p, picture);
   if (m_strText.isEmpty() || !m_bOriginSet) return;
   p.setFont(m_font);
   p.setPen(QColor(int(m_color & 0xFF), int((m_color >> 8) & 0xFF), int((m_color >> 16) & 0xFF)));
-  const QRect r(QPoint(m_nOriginX, m_nOriginY), QPoint(width() - 1, height() - 1));
+  const QRect r(QPoint(m_nOriginX, m_nOriginY), QPoint(RectWidth() - 1, RectHeight() - 1));
   DrawSkinText(p, r, m_nFormat | DT_WORDBREAK, m_strText);
 }
 

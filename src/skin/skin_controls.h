@@ -64,8 +64,11 @@ class CSkinStatic : public QWidget {
   // reports, the screen's three pictures (owned by the skin) and its rectangle.
   void SetSkin(QObject* owner, int id, const CDib* main, const CDib* over, const CDib* down,
                const SkinRect& rect);
-  // Moves the control to its rectangle, shows it and puts it above its siblings.
-  void ApplyRect();
+  // Moves the control to its rectangle, shows it and puts it above its siblings. A
+  // fitted screen places it at its rectangle times scale, moved by offset, and the
+  // control paints its face and texts at that scale.
+  void ApplyRect(QPoint offset = QPoint(), double scale = 1.0);
+  double GetScale() const { return m_dScale; }
   int GetId() const { return m_nId; }
   const SkinRect& GetRect() const { return m_rect; }
   QObject* GetOwner() const { return m_pOwner; }
@@ -81,6 +84,10 @@ class CSkinStatic : public QWidget {
  protected:
   // Paints the part of picture at the control's rectangle at the client origin.
   void PaintFace(QPainter& p, const CDib* picture) const;
+  // Makes p draw in the skin's pixels on a control placed at a scale.
+  void ScalePainter(QPainter& p) const;
+  // A client x of the pointer in the skin's pixels.
+  int SkinX(double x) const;
   void Post(unsigned message, uintptr_t wParam, intptr_t lParam) const;
   // A posted window message arrived for this control.
   virtual void OnWinMessage(const CWinMessageEvent& msg);
@@ -94,6 +101,7 @@ class CSkinStatic : public QWidget {
   const CDib* m_pOver = nullptr;
   const CDib* m_pDown = nullptr;
   SkinRect m_rect;
+  double m_dScale = 1.0;
 };
 
 class CSkinButton : public CSkinStatic {

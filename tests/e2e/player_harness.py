@@ -109,9 +109,10 @@ class Installation:
 
 
 class Xvfb:
-    """A private X server on a free display number, which Xvfb reports itself."""
+    """A private X server on a free display number, which Xvfb reports itself; 1024 x 768,
+    the skin's own size, so the player draws its screens unscaled."""
 
-    def __init__(self, size="1280x1024"):
+    def __init__(self, size="1024x768"):
         self.size = size
         self.proc = None
         self.display = None
