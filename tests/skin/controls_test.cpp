@@ -433,3 +433,27 @@ TEST_F(ControlFixture, BeyondThePictureIsBlack) {
   EXPECT_EQ(Rgb(img, 150, 20), 0u);                   // (350, 170): right of it
   EXPECT_EQ(Rgb(img, 10, 70), 0u);                    // (210, 220): below it
 }
+
+// A screen fitted below its size: controls at their rectangles times the scale, the
+// pointer taken back into skin pixels, a click still the button's command.
+TEST_F(ControlFixture, ScaledControlsPlaceAndMapThePointer) {
+  auto* s = Add<tv::CSkinSlider>({40, 100, 240, 120}, 1030);
+  s->SetRange(0, 1000);
+  s->ApplyRect(QPoint(3, 4), 0.5);
+  EXPECT_EQ(s->geometry(), QRect(23, 54, 100, 10));
+  QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, QPoint(25, 5));
+  EXPECT_EQ(s->GetPos(), 250) << "x 25 of the half-size slider is skin x 50";
+  QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(25, 5));
+  auto* b = Add<tv::CSkinButton>({200, 20, 300, 60}, 1010);
+  b->ApplyRect(QPoint(), 0.78125);
+  EXPECT_EQ(b->geometry(), QRect(156, 16, 78, 31));
+  QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(70, 28));
+  Deliver();
+  const auto commands = m_window->Of(tv::WM_COMMAND);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].wParam, 1010u);
+  // Back at its own size it paints its own pixels again.
+  b->ApplyRect();
+  EXPECT_EQ(b->geometry(), QRect(200, 20, 100, 40));
+  EXPECT_EQ(Face(b, QPoint(10, 10)), MAIN);
+}
