@@ -455,5 +455,5 @@ TEST_F(ControlFixture, ScaledControlsPlaceAndMapThePointer) {
   // Back at its own size it paints its own pixels again.
   b->ApplyRect();
   EXPECT_EQ(b->geometry(), QRect(200, 20, 100, 40));
-  EXPECT_EQ(Face(b, QPoint(10, 10)), MAIN);
+  EXPECT_EQ(Face(b, QPoint(10, 10)), OVER) << "the pointer is still over it";
 }
