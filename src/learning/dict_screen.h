@@ -51,8 +51,8 @@ class CDictationScreen : public CLearningScreen {
   // which no word contains, so such an answer is marked wrong.
   static std::string AnswerBytes(const QString& text);
 
-  // Cleared when the study level changes, so the next sentence is prepared again.
-  bool m_bPrepared = false;
+  // The study level changed: the next sentence gets the new level's blanks.
+  void OnStudyLevelChanged() { m_bPrepared = false; }
 
  private:
   bool DictationStep(int event, int arg);
@@ -67,6 +67,8 @@ class CDictationScreen : public CLearningScreen {
 
   CDictationSentence m_sentence;
   bool m_bSkipNextEntered = false;
+  // Whether the sentence shown has its blanks for the current study level.
+  bool m_bPrepared = false;
 };
 
 }  // namespace tv

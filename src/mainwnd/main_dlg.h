@@ -149,6 +149,18 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void OnPlayerEndOfStream(int32_t result) override;
   void OnPlayerPlayStateChange(int32_t oldState, int32_t newState) override;
 
+  // --- what the main menu and the film screens work with
+  const MainDlgServices& Services() const { return m_services; }
+  void SetBusy(bool busy) { m_bBusy = busy; }
+  // The title's parts: 0 a single film, 1 or 2 the part of a two-part title loaded.
+  void SetTitlePart(int part) { m_nTitlePart = part; }
+  // The next device change is the disc this window ejected itself.
+  void DisarmDeviceChange() { m_bDeviceChangeArmed = false; }
+  // The learning screen of a code; nullptr for the main menu and the film screens.
+  CLearningScreen* LearningScreen(int code);
+  // A screen's play and pause buttons after the film's play state.
+  void SetPlayPauseStates(int playId, int pauseId, int32_t state);
+
   CMovieScreen& MovieScreen() { return *m_pMovie; }
   CRolePlayScreen& RoleScreen() { return *m_pRole; }
   CPronunciationScreen& PronScreen() { return *m_pPron; }
@@ -179,9 +191,6 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void done(int r) override;
 
  private:
-  friend class CMainMenu;
-  friend class CMovieScreen;
-
   bool CreateControls();
   bool SetupControls();
   void SetupTooltips();
@@ -193,10 +202,8 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void SetDisplayMode(bool on);
   void ShowSplash();
   void HideSplash();
-  CLearningScreen* LearningScreen(int code);
   void LeaveScreen(int oldScreen, int newScreen);
   void EnterScreen(int oldScreen, int newScreen, bool* stay);
-  void SetPlayPauseStates(int playId, int pauseId, int32_t state);
   void OnLogin();
   void OnCaptionListDblClick();
   void OnFinished();

@@ -63,12 +63,12 @@ bool CMainMenu::OnMainMenuCommand(int id) {
     case 1074: OnSettings(); break;
     case 1076: SwitchUser(); break;
     case 1103:
-      RunPrintCommand(&m_dlg, m_dlg.m_captions, theAppPaths.GetAniSkinPath(), theAppPaths.GetProgramPath());
+      RunPrintCommand(&m_dlg, m_dlg.Captions(), theAppPaths.GetAniSkinPath(), theAppPaths.GetProgramPath());
       break;
     case 1104: OpenSiteLink(); break;
     case 1153:
     case 1154:
-      if (m_dlg.m_nTitlePart == 0) {
+      if (m_dlg.TitlePart() == 0) {
         ShowMessageBox(&m_dlg, QStringLiteral("전편과 후편이 없는 단편 CD 입니다."),
                        QStringLiteral("Talvenor_Ani"));
       } else if (SwitchPart()) {
@@ -82,21 +82,21 @@ bool CMainMenu::OnMainMenuCommand(int id) {
 }
 
 void CMainMenu::OnSettings() {
-  CMicrophoneMixer& mixer = m_dlg.m_services.mixer ? *m_dlg.m_services.mixer : TheMicrophoneMixer();
-  if (RunSettingsCommand(&m_dlg, mixer, theAppPaths.GetAniSkinPath(), m_dlg.m_users) == 1)
-    m_dlg.m_pDict->m_bPrepared = false;  // the next sentence gets the new level's blanks
+  CMicrophoneMixer& mixer = m_dlg.Services().mixer ? *m_dlg.Services().mixer : TheMicrophoneMixer();
+  if (RunSettingsCommand(&m_dlg, mixer, theAppPaths.GetAniSkinPath(), m_dlg.Users()) == 1)
+    m_dlg.DictScreen().OnStudyLevelChanged();
 }
 
 void CMainMenu::SwitchUser() {
-  CUserList& users = m_dlg.m_users;
-  const int result = tv::SwitchUser(&m_dlg, users, theAppPaths.GetAniSkinPath(), &m_dlg.m_captions);
+  CUserList& users = m_dlg.Users();
+  const int result = tv::SwitchUser(&m_dlg, users, theAppPaths.GetAniSkinPath(), &m_dlg.Captions());
   if (result != 1) return;
   const QString name = users.HasCurrentUser() ? Cp949ToQString(users.GetCurrentUserName()) : QString();
   for (int id : USER_NAME_TEXTS) m_dlg.Text(id)->SetText(name);
   ShowReviewCount();
   if (!users.HasCurrentUser()) return;
   // Both study lists back to every caption.
-  ResetStudyChoices(m_dlg, [this] { m_dlg.m_pDict->PrepareCurrentSentence(); });
+  ResetStudyChoices(m_dlg, [this] { m_dlg.DictScreen().PrepareCurrentSentence(); });
   m_dlg.Text(1044)->SetText(QString());
   m_dlg.Text(1051)->SetText(QString());
 }
@@ -106,8 +106,8 @@ void CMainMenu::ShowReviewCount() {
     CSkinText* title = m_dlg.Text(TITLE_TEXTS[0]);  // the main menu's own title line
     if (!title) return;
     m_pReviewLine = new CReviewLine(title->parentWidget(), [this] {
-      const CUserList& users = m_dlg.m_users;
-      return users.HasCurrentUser() ? int(users.GetReviewCount(m_dlg.m_captions.GetCaptionCount())) : -1;
+      const CUserList& users = m_dlg.Users();
+      return users.HasCurrentUser() ? int(users.GetReviewCount(m_dlg.Captions().GetCaptionCount())) : -1;
     });
     m_pReviewLine->FollowVisibility(title);
   }
@@ -119,7 +119,7 @@ bool CMainMenu::StartSpeechEngine(int part) {
   const std::string asr = ResolvePath(theAppPaths.GetAsrPcmPath());
   const std::string tts = ResolvePath(theAppPaths.GetTtsPcmPath());
   if (!asr.empty()) ::unlink(asr.c_str());
-  return m_dlg.m_pBoard->Initialize(&m_dlg, grammar.c_str(), asr.c_str(), tts.c_str()) != 0;
+  return m_dlg.Board().Initialize(&m_dlg, grammar.c_str(), asr.c_str(), tts.c_str()) != 0;
 }
 
 void CMainMenu::ShowSpeechEngineFailure() {
@@ -133,7 +133,7 @@ bool CMainMenu::InitSpeechEngine(int part) {
 }
 
 bool CMainMenu::DetectTitle() {
-  m_dlg.m_nTitlePart = CanOpenForReading(theAppPaths.GetCaptionPath(2)) ? 1 : 0;
+  m_dlg.SetTitlePart(CanOpenForReading(theAppPaths.GetCaptionPath(2)) ? 1 : 0);
   return LoadTitle(0);
 }
 
@@ -142,15 +142,15 @@ bool CMainMenu::LoadTitle(int part) {
     m_dlg.EndDialog(0);
     return false;
   }
-  CCaptionData& captions = m_dlg.m_captions;
+  CCaptionData& captions = m_dlg.Captions();
   m_dlg.Player().SetFileName(theAppPaths.GetMoviePath(part));
-  m_dlg.m_users.SavedMoviePosition = 0;
+  m_dlg.Users().SavedMoviePosition = 0;
   captions.Load(theAppPaths.GetCaptionPath(part));
   m_dlg.SetSeekRanges();
   m_dlg.CaptionList()->SetCaptionData(&captions);
   // A learner still logged in (another part, another disc) goes on with this caption
   // file's own score record: its slots, and its file when the parts keep two.
-  m_dlg.m_users.SwitchFilm(&captions);
+  m_dlg.Users().SwitchFilm(&captions);
 
   QComboBox* sentences[] = {m_dlg.Combo(1123), m_dlg.Combo(1122)};
   for (QComboBox* box : sentences) box->clear();
@@ -161,8 +161,8 @@ bool CMainMenu::LoadTitle(int part) {
   }
   for (QComboBox* box : sentences) box->setCurrentIndex(0);
 
-  m_dlg.m_pronList.AttachModel(&captions);
-  m_dlg.m_dictList.AttachModel(&captions);
+  m_dlg.PronList().AttachModel(&captions);
+  m_dlg.DictList().AttachModel(&captions);
 
   QComboBox* roles[] = {m_dlg.Combo(1090), m_dlg.Combo(1091)};
   for (QComboBox* box : roles) box->clear();
@@ -188,8 +188,8 @@ void CMainMenu::StopCurrentScreen(bool partChange) {
     case SCREEN_MOVIE:
     case SCREEN_MOVIEFS:
     case SCREEN_MOVIEFS2:
-      m_dlg.m_pBoard->CNCStop();
-      m_dlg.m_controller.Stop(partChange);
+      m_dlg.Board().CNCStop();
+      m_dlg.Controller().Stop(partChange);
       if (partChange) {
         m_dlg.Slider(1030)->SetPos(0);
         m_dlg.Slider(1150)->SetPos(0);
@@ -207,40 +207,40 @@ void CMainMenu::StopCurrentScreen(bool partChange) {
 }
 
 bool CMainMenu::SwitchPart() {
-  m_dlg.m_bBusy = true;
+  m_dlg.SetBusy(true);
   StopCurrentScreen(true);
-  m_dlg.m_captions.Reset();
-  if (m_dlg.m_nTitlePart == 1) m_dlg.m_nTitlePart = 2;
-  else if (m_dlg.m_nTitlePart == 2) m_dlg.m_nTitlePart = 1;
-  if (!LoadTitle(m_dlg.m_nTitlePart)) {
+  m_dlg.Captions().Reset();
+  if (m_dlg.TitlePart() == 1) m_dlg.SetTitlePart(2);
+  else if (m_dlg.TitlePart() == 2) m_dlg.SetTitlePart(1);
+  if (!LoadTitle(m_dlg.TitlePart())) {
     m_dlg.Message(TITLE_PROBLEM);
     m_dlg.EndDialog(0);
     return false;
   }
-  m_dlg.m_pBoard->DeleteAsrLogFile();
+  m_dlg.Board().DeleteAsrLogFile();
   // The new part's study starts at its beginning: the positions go to 0 before the
   // study choice puts them into the new lists.
-  CUserList& users = m_dlg.m_users;
+  CUserList& users = m_dlg.Users();
   users.SavedMoviePosition = 0;
   users.iRoleIndex = users.iPronIndex = users.iDictIndex = 0;
-  m_dlg.m_pPron->OnCommand(1125);
-  m_dlg.m_pDict->OnCommand(1127);
+  m_dlg.PronScreen().OnCommand(1125);
+  m_dlg.DictScreen().OnCommand(1127);
   const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
-  if (film && m_dlg.Button(1053)->IsChecked()) m_dlg.m_pBoard->CNCStart(1);
+  if (film && m_dlg.Button(1053)->IsChecked()) m_dlg.Board().CNCStart(1);
   users.SavedMoviePosition = 0;
-  m_dlg.m_bBusy = false;
+  m_dlg.SetBusy(false);
   return true;
 }
 
 bool CMainMenu::HandleDiscChange(bool eject) {
-  m_dlg.m_bBusy = true;
+  m_dlg.SetBusy(true);
   m_dlg.SaveState();
   StopCurrentScreen(false);
   if (eject) {
     // The film holds its file open on the disc, and a disc in use cannot be unmounted.
     m_dlg.Player().SetFileName("");
     theAppPaths.EjectDisc();
-    m_dlg.m_bDeviceChangeArmed = false;
+    m_dlg.DisarmDeviceChange();
   }
   for (;;) {
     if (m_dlg.Message(INSERT_DISC, MsgButtons::OkCancel) != MsgAnswer::Ok) {
@@ -249,33 +249,33 @@ bool CMainMenu::HandleDiscChange(bool eject) {
     }
     if (theAppPaths.FindDisc()) break;
   }
-  m_dlg.m_captions.Reset();
+  m_dlg.Captions().Reset();
   if (!DetectTitle()) {
     m_dlg.Message(TITLE_PROBLEM);
     m_dlg.EndDialog(0);
     return false;
   }
-  m_dlg.m_users.SetUserFolder(theAppPaths.GetUserPath());
-  m_dlg.m_users.LoadUserList();
-  m_dlg.m_pBoard->DeleteAsrLogFile();
-  m_dlg.m_pPron->OnCommand(1125);
-  m_dlg.m_pDict->OnCommand(1127);
+  m_dlg.Users().SetUserFolder(theAppPaths.GetUserPath());
+  m_dlg.Users().LoadUserList();
+  m_dlg.Board().DeleteAsrLogFile();
+  m_dlg.PronScreen().OnCommand(1125);
+  m_dlg.DictScreen().OnCommand(1127);
   switch (g_nScreen) {
     case SCREEN_MAIN:
     case SCREEN_ROLE:
     case SCREEN_SCORE:
-      m_dlg.m_bBusy = false;
+      m_dlg.SetBusy(false);
       m_dlg.SwitchScreen(SCREEN_MAIN);
       break;
     case SCREEN_MOVIE:
     case SCREEN_MOVIEFS:
     case SCREEN_MOVIEFS2:
-      if (m_dlg.Button(1053)->IsChecked()) m_dlg.m_pBoard->CNCStart(1);
+      if (m_dlg.Button(1053)->IsChecked()) m_dlg.Board().CNCStart(1);
       break;
     default:
       break;
   }
-  m_dlg.m_bBusy = false;
+  m_dlg.SetBusy(false);
   return true;
 }
 
@@ -283,7 +283,7 @@ bool CMainMenu::ConfirmExit() {
   switch (g_nScreen) {
     case SCREEN_MOVIE:
     case SCREEN_MOVIEFS2:
-      m_dlg.m_controller.Pause();
+      m_dlg.Controller().Pause();
       break;
     case SCREEN_ROLE:
     case SCREEN_PRON:
@@ -320,7 +320,7 @@ std::string CMainMenu::SiteAddress() {
 }
 
 void CMainMenu::Open(const std::string& target) {
-  const QString error = m_dlg.m_services.shellOpen(target, ResolvePath(theAppPaths.GetProgramPath()));
+  const QString error = m_dlg.Services().shellOpen(target, ResolvePath(theAppPaths.GetProgramPath()));
   if (!error.isEmpty()) m_dlg.Message(error);
 }
 

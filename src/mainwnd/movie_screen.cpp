@@ -42,26 +42,26 @@ void CMovieScreen::ToggleLanguage(int windowToggle, int barToggle) {
   CSkinButton* b = m_dlg.Button(barToggle);
   a->SetChecked(!a->IsChecked());
   b->SetChecked(!b->IsChecked());
-  ShowCaption(m_dlg.m_controller.GetCurrent());
+  ShowCaption(m_dlg.Controller().GetCurrent());
 }
 
 void CMovieScreen::SpeakCaption() {
-  const int cur = m_dlg.m_controller.GetCurrent();
+  const int cur = m_dlg.Controller().GetCurrent();
   if (cur < 0) return;
-  m_dlg.m_controller.Pause();
-  m_dlg.m_controller.GoToCaption(cur);
+  m_dlg.Controller().Pause();
+  m_dlg.Controller().GoToCaption(cur);
   ShowCaption(cur);
-  if (!m_dlg.m_pBoard->TtsPlay(m_dlg.m_captions.GetCaptionText(cur, 0), 1)) {
-    m_dlg.m_pBoard->AllStop(0);
+  if (!m_dlg.Board().TtsPlay(m_dlg.Captions().GetCaptionText(cur, 0), 1)) {
+    m_dlg.Board().AllStop(0);
     m_dlg.ShowSoundCardWarning(true);
   }
 }
 
 bool CMovieScreen::OnMovieCommand(int id) {
-  CPlaybackController& c = m_dlg.m_controller;
+  CPlaybackController& c = m_dlg.Controller();
   switch (id) {
     case 1005:
-      m_dlg.m_pBoard->AllStop(2);
+      m_dlg.Board().AllStop(2);
       c.Play();
       break;
     case 1006: c.Pause(); break;
@@ -81,13 +81,13 @@ bool CMovieScreen::OnMovieCommand(int id) {
       break;
     case 1020: SpeakCaption(); break;
     case 1053:
-      if (!m_dlg.Button(1053)->IsChecked() && m_dlg.m_pBoard->CNCStart(1)) {
+      if (!m_dlg.Button(1053)->IsChecked() && m_dlg.Board().CNCStart(1)) {
         m_dlg.Button(1053)->SetChecked(true);
         m_dlg.Button(1080)->SetChecked(false);
       }
       break;
     case 1080:
-      if (!m_dlg.Button(1080)->IsChecked() && m_dlg.m_pBoard->CNCStop()) {
+      if (!m_dlg.Button(1080)->IsChecked() && m_dlg.Board().CNCStop()) {
         m_dlg.Button(1080)->SetChecked(true);
         m_dlg.Button(1053)->SetChecked(false);
       }
@@ -112,12 +112,12 @@ bool CMovieScreen::OnMovieFsCommand(int id) {
 }
 
 bool CMovieScreen::OnMovieFs2Command(int id) {
-  CPlaybackController& c = m_dlg.m_controller;
+  CPlaybackController& c = m_dlg.Controller();
   switch (id) {
     case 2:
     case 1138: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
     case 1143:
-      m_dlg.m_pBoard->AllStop(2);
+      m_dlg.Board().AllStop(2);
       c.Play();
       break;
     case 1151: c.Pause(); break;
@@ -165,7 +165,7 @@ void CMovieScreen::OnPlayerMouseMove(int16_t, int16_t, int32_t x, int32_t y) {
 }
 
 void CMovieScreen::OnPlayerEndOfStream(int32_t) {
-  m_dlg.m_controller.Reset();
+  m_dlg.Controller().Reset();
   const int screen = g_nScreen;
   switch (screen) {
     case SCREEN_MOVIE:
@@ -185,7 +185,7 @@ void CMovieScreen::OnPlayerEndOfStream(int32_t) {
   switch (screen) {
     case SCREEN_MOVIE: OnMovieCommand(1007); break;
     case SCREEN_MOVIEFS:
-      m_dlg.m_controller.Stop(true);
+      m_dlg.Controller().Stop(true);
       m_dlg.Slider(1030)->SetPos(0);
       ShowCaption(-2);
       m_dlg.SwitchScreen(SCREEN_MOVIE);
@@ -205,7 +205,7 @@ void CMovieScreen::OnPlayerPlayStateChange(int32_t, int32_t newState) {
 }
 
 void CMovieScreen::OnSpeechResult(int raw, const char* text) {
-  if (raw < m_dlg.m_users.iCncConf) return;
+  if (raw < m_dlg.Users().iCncConf) return;
   // A phrase does what its button does: play, pause, stop, previous, next caption.
   static const int WINDOW_COMMANDS[] = {1005, 1006, 1007, 1016, 1017};
   static const int BAR_COMMANDS[] = {1143, 1151, 1146, 1144, 1145};
@@ -215,8 +215,8 @@ void CMovieScreen::OnSpeechResult(int raw, const char* text) {
     if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(WINDOW_COMMANDS[phrase]);
     else OnMovieFs2Command(BAR_COMMANDS[phrase]);
   }
-  m_dlg.m_pBoard->CNCStop();
-  m_dlg.m_pBoard->CNCStart(0);
+  m_dlg.Board().CNCStop();
+  m_dlg.Board().CNCStart(0);
 }
 
 void CMovieScreen::OnSpeechDone() {
@@ -225,8 +225,8 @@ void CMovieScreen::OnSpeechDone() {
 }
 
 void CMovieScreen::OnPlaybackTick() {
-  const int r = m_dlg.m_controller.Sync();
-  const int cur = m_dlg.m_controller.GetCurrent();
+  const int r = m_dlg.Controller().Sync();
+  const int cur = m_dlg.Controller().GetCurrent();
   switch (g_nScreen) {
     case SCREEN_MOVIE:
     case SCREEN_MOVIEFS:
@@ -244,15 +244,15 @@ void CMovieScreen::OnPlaybackTick() {
     case SCREEN_ROLE:
       UpdateTimeDisplay(true);
       if (r >= 0) ShowCaption(cur);
-      if (r == SYNC_ENTERED) m_dlg.m_pRole->Step(CRolePlayScreen::STEP_CAPTION_ENTERED, 1);
+      if (r == SYNC_ENTERED) m_dlg.RoleScreen().Step(CRolePlayScreen::STEP_CAPTION_ENTERED, 1);
       break;
     case SCREEN_PRON:
       UpdateTimeDisplay(true);
-      if (r == SYNC_ENTERED) m_dlg.m_pPron->Step(CPronunciationScreen::STEP_CAPTION_ENTERED, 1);
+      if (r == SYNC_ENTERED) m_dlg.PronScreen().Step(CPronunciationScreen::STEP_CAPTION_ENTERED, 1);
       break;
     case SCREEN_DICT:
       UpdateTimeDisplay(true);
-      if (r == SYNC_ENTERED) m_dlg.m_pDict->Step(CDictationScreen::STEP_CAPTION_ENTERED, 1);
+      if (r == SYNC_ENTERED) m_dlg.DictScreen().Step(CDictationScreen::STEP_CAPTION_ENTERED, 1);
       break;
     default: break;
   }
@@ -273,14 +273,14 @@ void CMovieScreen::ShowCaption(int index) {
   }
   if (index < 0 || !textId) return;
   // A film without captions has no caption 0 to show.
-  if (index >= m_dlg.m_captions.GetCaptionCount()) {
+  if (index >= m_dlg.Captions().GetCaptionCount()) {
     m_dlg.Text(textId)->SetText(QString());
     return;
   }
   const bool english = !m_dlg.Button(englishToggle)->IsChecked();
   const bool korean = !m_dlg.Button(koreanToggle)->IsChecked();
-  const QString en = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 0));
-  const QString ko = Cp949ToQString(m_dlg.m_captions.GetCaptionText(index, 1));
+  const QString en = Cp949ToQString(m_dlg.Captions().GetCaptionText(index, 0));
+  const QString ko = Cp949ToQString(m_dlg.Captions().GetCaptionText(index, 1));
   QString text;
   // The control bar's text line has room for one line only.
   const QString separator = g_nScreen == SCREEN_MOVIEFS2 ? QStringLiteral("  ") : QStringLiteral("\r\n");
@@ -304,7 +304,7 @@ void CMovieScreen::UpdateTimeDisplay(bool moveThumbs) {
     default:
       return;  // no time shown: the film is not even asked
   }
-  const int s = static_cast<int>(m_dlg.m_controller.GetPosition());
+  const int s = static_cast<int>(m_dlg.Controller().GetPosition());
   const QString text = FormatTime(s);
   auto show = [&](int id) {
     CSkinSlider* slider = m_dlg.Slider(id);

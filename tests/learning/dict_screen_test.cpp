@@ -185,7 +185,7 @@ TEST_F(DictScreenTest, ShowAnswer) {
 
   // Three blanks, one typed: the open ones stay open and are wrong; the text stays.
   m_dlg->Users().iStudyLevel = 2;
-  Dict().m_bPrepared = false;
+  Dict().OnStudyLevelChanged();
   Press(1035);  // back to "Hello there.", prepared again with every word blank
   ASSERT_EQ(List().Position, 0);
   EXPECT_EQ(Blanked(), "(     ) (     ) ");
@@ -247,7 +247,7 @@ TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
 
   // A new study level (the settings clear the flag): Play prepares the sentence anew.
   m_dlg->Users().iStudyLevel = 2;
-  Dict().m_bPrepared = false;
+  Dict().OnStudyLevelChanged();
   Press(1032);
   EXPECT_EQ(Blanked().count("(     )"), 5);
 }
