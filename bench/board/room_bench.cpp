@@ -3,7 +3,7 @@
 // pink noise, over a steady noise floor, faster or slower, or clipped. Each recording
 // goes through the engine's own voice-activity detector and scorer frame by frame, as
 // the capture and worker threads feed them, several recordings at once.
-//   board_room_bench [--quick] [--threads N] [--only CONDITION,...]
+//   board_room_bench [--quick] [--threads N] [--only CONDITION,...] [--early-end MS]
 // flite and festival voices are used when the programs are installed
 // (scripts/deps/speech-bench.txt); sox makes the tempo conditions.
 
@@ -12,6 +12,7 @@
 #include "board/grammar.h"
 #include "board/listening.h"
 #include "board/scorer.h"
+#include "board/settings.h"
 #include "board/synth.h"
 #include "board/vad.h"
 #include "speech/vantrel_board.h"
@@ -197,10 +198,13 @@ struct Heard {
   InputLevels levels;
 };
 
+int g_earlyEndMs = SpeechSettings().earlyEndMs;  // --early-end MS
+
 Heard Listen(CScorer& scorer, const std::string& sentence, const std::vector<int16_t>& samples) {
   ListeningConfig config;
   config.alternatives = {sentence};
   config.trailingMs = TRAILING_MS;
+  config.earlyTrailingMs = g_earlyEndMs;
   CListening listening(scorer, config);
   std::vector<ListeningEvent> events;
   // In the capture's 30 ms chunks; after the file the engine closes an utterance in
@@ -249,6 +253,7 @@ const char* QualityName(int q) {
     case tv::INPUT_QUALITY_GOOD: return "good";
     case tv::INPUT_QUALITY_NOISY: return "noisy";
     case tv::INPUT_QUALITY_CLIPPED: return "clipped";
+    case tv::INPUT_QUALITY_QUIET: return "quiet";
     default: return "unknown";
   }
 }
@@ -263,6 +268,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--quick")) quick = true;
     else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = unsigned(std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else if (!std::strcmp(argv[i], "--early-end") && i + 1 < argc) g_earlyEndMs = std::atoi(argv[++i]);
   }
   std::string dir = "/tmp/board-room-bench-" + std::to_string(getpid());
   if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
@@ -305,8 +311,8 @@ int main(int argc, char** argv) {
     std::printf("%s%s %d", firstFamily ? "" : ", ", fam.c_str(), n);
     firstFamily = false;
   }
-  std::printf("), speech at %.0f dBFS active level, trailing silence %d ms%s\n", SPEECH_DB,
-              TRAILING_MS, missing ? ", SOME VOICES FAILED" : "");
+  std::printf("), speech at %.0f dBFS active level, trailing silence %d ms, early end %d ms%s\n",
+              SPEECH_DB, TRAILING_MS, g_earlyEndMs, missing ? ", SOME VOICES FAILED" : "");
   std::printf("Right: the sentence against its own caption; wrong: the same recording listened to "
               "for two other captions.\n\n");
   std::printf("%-16s %7s %7s %7s %6s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000",

@@ -1,5 +1,7 @@
 #include "board/listening.h"
 
+#include "speech/vantrel_board.h"
+
 #include <ctime>
 
 namespace tv::board {
@@ -54,9 +56,13 @@ void CListening::FeedFrame(const int16_t* frame, std::vector<ListeningEvent>* ev
   if (m_vad.InSpeech() || ev == CVoiceActivity::Event::End) {
     if (m_begun) m_scorer.Feed(frame, FRAME_SAMPLES);
   }
+  // In a room the detector calls good, the end of the last word is clear: once the
+  // search has said the whole sentence, a short quiet ends it. In a noisy room a fading
+  // last word sinks below the detector's threshold before it is over, so there the
+  // whole trailing silence is waited for, as for speech that is not complete.
   if (ev == CVoiceActivity::Event::None && m_vad.InSpeech() && m_begun &&
       m_config.earlyTrailingMs > 0 && m_vad.QuietFrames() * 10 >= m_config.earlyTrailingMs &&
-      m_scorer.ReachedEnd()) {
+      m_scorer.FramesAfterEnd() >= 0 && JudgeInput(m_vad.Levels()) == INPUT_QUALITY_GOOD) {
     Ended(m_vad.EndNow(), true, events);
     return;
   }

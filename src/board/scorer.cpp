@@ -285,24 +285,23 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
   return true;
 }
 
-bool CScorer::ReachedEnd() {
-  if (!m_inUtterance) return false;
-  int32 best = 0;
-  const char* hyp = ps_get_hyp(m_forced, &best);
-  if (!hyp || !*hyp) return false;
-  // The partial hypothesis leaves fillers out; alternative pronunciations come as "word(2)".
+int CScorer::FramesAfterEnd() {
+  if (!m_inUtterance) return -1;
+  // The partial path: the best word exit in the newest frame, traced back.
   std::string said;
-  for (const char* p = hyp; *p;) {
-    while (*p == ' ') ++p;
-    const char* e = p;
-    while (*e && *e != ' ') ++e;
-    if (e > p) {
-      std::string w = BaseWord(std::string(p, e).c_str());
-      if (!IsFiller(w)) said += (said.empty() ? "" : " ") + w;
-    }
-    p = e;
+  int lastWordEnd = -1, lastEnd = -1;
+  for (ps_seg_t* seg = ps_seg_iter(m_forced); seg; seg = ps_seg_next(seg)) {
+    int sf = 0, ef = 0;
+    ps_seg_frames(seg, &sf, &ef);
+    lastEnd = std::max(lastEnd, ef);
+    std::string w = BaseWord(ps_seg_word(seg));
+    if (IsFiller(w)) continue;
+    said += (said.empty() ? "" : " ") + w;
+    lastWordEnd = ef;
   }
-  return std::find(m_alternatives.begin(), m_alternatives.end(), said) != m_alternatives.end();
+  if (said.empty() || std::find(m_alternatives.begin(), m_alternatives.end(), said) == m_alternatives.end())
+    return -1;
+  return lastEnd - lastWordEnd;
 }
 
 // ps_set_jsgf_string would do this too but keeps the parsed grammar for ever.

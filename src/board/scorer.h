@@ -60,9 +60,10 @@ class CScorer {
   // Starts an utterance against alternatives (one sentence, or the command phrases).
   bool Begin(const std::vector<std::string>& alternatives, std::string* error);
   void Feed(const int16_t* samples, long n);
-  // Whether the forced search's best path through the audio fed so far has said every
-  // word of one of the alternatives: the utterance may end here.
-  bool ReachedEnd();
+  // Frames that the forced search's best path through the audio fed so far has spent
+  // after the last word of one of the alternatives, all of whose words it has said;
+  // -1 while it has not completed one. The utterance may end once this is long enough.
+  int FramesAfterEnd();
   UtteranceScore End();
   // Whole recording at once (tools and tests).
   UtteranceScore ScoreRecording(const std::vector<std::string>& alternatives,

@@ -34,6 +34,8 @@ constexpr double ROOM_MARGIN_DB = 6.0;
 constexpr double NOISY_SNR_DB = 15.0;
 // ...and above this share of samples at full scale the voice was clipped.
 constexpr double CLIPPED_SHARE = 0.002;
+// ...and below this level the voice is too quiet (ordinary speech is around -18 dBFS).
+constexpr double QUIET_SPEECH_DB = -40.0;
 constexpr int CLIP_LEVEL = 32700;
 
 double Power(double db) { return std::pow(10.0, db / 10.0); }
@@ -56,6 +58,8 @@ int MeterLevel(double db) {
 int JudgeInput(const InputLevels& l) {
   if (!l.valid) return tv::INPUT_QUALITY_UNKNOWN;
   if (l.clippedShare > CLIPPED_SHARE) return tv::INPUT_QUALITY_CLIPPED;
+  // A quiet voice is the first thing to mend, also in a noisy room.
+  if (l.speechDb < QUIET_SPEECH_DB) return tv::INPUT_QUALITY_QUIET;
   if (l.snrDb < NOISY_SNR_DB) return tv::INPUT_QUALITY_NOISY;
   return tv::INPUT_QUALITY_GOOD;
 }

@@ -22,6 +22,7 @@ enum : int {
   INPUT_QUALITY_GOOD = 1,     // the score can be trusted
   INPUT_QUALITY_NOISY = 2,    // the room was too loud against the voice for a fair score
   INPUT_QUALITY_CLIPPED = 3,  // the voice was louder than the input takes (clipped)
+  INPUT_QUALITY_QUIET = 4,    // the voice was too quiet: closer to the microphone, or louder
 };
 
 class CVantrelBoard {
