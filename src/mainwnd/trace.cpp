@@ -2,25 +2,55 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tv {
 namespace {
 
-long long NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+long long BootNs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-// Taken while the program is loaded, so "ms" counts from the start of the process.
-const long long g_processStartNs = NowNs();
+// When the kernel made this process, on the boot clock: field 22 of /proc/self/stat,
+// in clock ticks. The shared libraries load before any of our code runs (well over a
+// hundred milliseconds of a cold start), so only the kernel knows the real start.
+// -1 when it cannot be read.
+long long ProcessStartNs() {
+  std::FILE* f = std::fopen("/proc/self/stat", "re");
+  if (!f) return -1;
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // The command name (field 2) is in parentheses and may hold spaces; count from after it.
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return -1;
+  int field = 2;
+  while (*p && field < 22) {
+    if (*p++ == ' ') ++field;
+  }
+  char* end = nullptr;
+  const unsigned long long ticks = std::strtoull(p, &end, 10);
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  if (end == p || hz <= 0) return -1;
+  return (long long)(ticks * (1000000000ULL / (unsigned long long)hz));
+}
+
+// Taken while the program is loaded: the start when the kernel's cannot be read.
+const long long g_loadedNs = BootNs();
 
 }  // namespace
 
 CTrace::CTrace() {
-  m_startNs = g_processStartNs;
+  const long long start = ProcessStartNs();
+  m_startNs = start >= 0 && start <= g_loadedNs ? start : g_loadedNs;
   const char* path = std::getenv("TALVENOR_TRACE");
   if (path && *path) m_file = std::fopen(path, "ae");
 }
@@ -31,7 +61,7 @@ CTrace::~CTrace() {
 
 void CTrace::Write(const std::string& fields) {
   if (!m_file) return;
-  const long long ms = (NowNs() - m_startNs) / 1000000;
+  const long long ms = (BootNs() - m_startNs) / 1000000;
   std::string line = "{\"ms\": " + std::to_string(ms) + ", " + fields + "}\n";
   std::fputs(line.c_str(), m_file);
   std::fflush(m_file);

@@ -1,7 +1,7 @@
 #pragma once
 // The event trace for automated runs: when TALVENOR_TRACE names a file, one JSON line
 // per event is appended to it and flushed at once, with "ms" (milliseconds since the
-// trace was opened) and "event" first.
+// process was started) and "event" first.
 
 #include <QString>
 

@@ -66,11 +66,23 @@ CMpvMediaPlayer::CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* pare
   m_presentTimer.setTimerType(Qt::PreciseTimer);
   connect(&m_presentTimer, &QTimer::timeout, this, [this] { PresentFrame(); });
   Init(settings);
-  const bool gl = (settings.renderer == RendererChoice::Auto && HardwareOpenGl()) ||
-                  (settings.renderer == RendererChoice::OpenGl && OpenGlAvailable());
+  m_renderer = settings.renderer;
+}
+
+void CMpvMediaPlayer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The renderer is chosen when the film area is first shown, not at start: asking for
+  // an OpenGL context loads the GL driver (on a machine without a GPU, Mesa's rasteriser
+  // and LLVM: tens of megabytes and a good part of the start-up) even for a learner who
+  // never opens the film.
+  if (m_bRendererChosen) return;
+  m_bRendererChosen = true;
+  const bool gl = (m_renderer == RendererChoice::Auto && HardwareOpenGl()) ||
+                  (m_renderer == RendererChoice::OpenGl && OpenGlAvailable());
   if (m_mpv && gl) {
     m_glView = new CMpvGlView(this, this);
     m_glView->setGeometry(rect());
+    m_glView->show();
   }
 }
 
@@ -80,6 +92,22 @@ struct GlProbe {
   bool available = false;
   bool hardware = false;
 };
+
+// Whether graphics hardware could draw OpenGL here at all: a display platform and a
+// kernel graphics device (DRM, or NVIDIA's own). Without one the only GL is a
+// rasteriser on the processor, which "auto" passes over, so there is nothing to probe.
+bool HardwareGlPossible() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+  std::error_code ec;
+  for (const char* node : {"/dev/dri/renderD128", "/dev/nvidia0"})
+    if (std::filesystem::exists(node, ec)) return true;
+  for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
 
 const GlProbe& ProbeOpenGl() {
   static const GlProbe probe = [] {
@@ -109,7 +137,7 @@ const GlProbe& ProbeOpenGl() {
 
 bool CMpvMediaPlayer::OpenGlAvailable() { return ProbeOpenGl().available; }
 
-bool CMpvMediaPlayer::HardwareOpenGl() { return ProbeOpenGl().hardware; }
+bool CMpvMediaPlayer::HardwareOpenGl() { return HardwareGlPossible() && ProbeOpenGl().hardware; }
 
 void CMpvMediaPlayer::Init(const PlaybackSettings& settings) {
   m_mpv = mpv_create();

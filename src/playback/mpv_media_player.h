@@ -87,13 +87,15 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   // at the film's size.
   QImage GrabFrame();
   // Whether this process's platform gives a usable OpenGL context (never on the
-  // offscreen and minimal platforms). Tried once.
+  // offscreen and minimal platforms). Tried once; it loads the GL driver.
   static bool OpenGlAvailable();
   // Whether that context is drawn by graphics hardware rather than a rasteriser
-  // running on the processor (Mesa's llvmpipe, softpipe, swrast).
+  // running on the processor (Mesa's llvmpipe, softpipe, swrast). Without a graphics
+  // device nothing is tried (and no driver loaded).
   static bool HardwareOpenGl();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -139,6 +141,8 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
 
   mpv_handle* m_mpv = nullptr;
   mpv_render_context* m_render = nullptr;
+  RendererChoice m_renderer = RendererChoice::Auto;
+  bool m_bRendererChosen = false;  // the film area was shown and its renderer chosen
   bool m_bGlRender = false;        // m_render draws through the GL view's context
   CMpvGlView* m_glView = nullptr;  // child covering the film area; none without GL
   bool m_bGlDrawnUnswapped = false;  // the GL view drew mpv's frame, not yet on the screen
