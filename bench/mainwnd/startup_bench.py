@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Start-up of the installed player on the demo disc: from the process start to the main
-menu (the trace's "screen 0 -> 10" line, written once the speech engine is initialised,
-the skin loaded, the title and its film opened), under QT_QPA_PLATFORM=offscreen and
-under a private Xvfb; there also to the main window being visible. Each run is ended
-with SIGTERM once the menu is up. One warm-up run per platform is not counted.
+"""Start-up and memory of the installed player on the demo disc, side by side with their
+anchors in the same run:
+- from the process start to the main menu (the trace's "screen 0 -> 10" line, written
+  once the speech engine is initialised, the skin loaded, the title and its film opened),
+  under QT_QPA_PLATFORM=offscreen and under a private Xvfb; there also to the main window
+  being visible, against a bare Qt window showing the main menu's picture
+  (bench_bare_window, built with this benchmark) started the same way, runs alternating;
+- resident memory (VmRSS) half a second after the main menu is visible, against the bare
+  window's;
+- resident memory while the demo film plays in the film screen (the most over 8 s),
+  against mpv --vo=x11 playing the same film file.
+Each run is ended with SIGTERM. One warm-up run per platform is not counted.
 
 usage: startup_bench.py --build BUILD_DIR --source SOURCE_DIR [--runs 10] [--work DIR] [--cmake CMAKE]
-                        [--env NAME=VALUE ...]
+                        [--bare BARE_WINDOW] [--env NAME=VALUE ...]
 
 --env adds a variable to the player's environment (e.g. TALVENOR_SPEECH_REALTIME=1)."""
 
@@ -29,6 +36,100 @@ def visible(display, pid):
     return bool(r.stdout.split())
 
 
+def rss_mb(pid):
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
+def wait_visible(display, proc, start, timeout):
+    while not visible(display, proc.pid):
+        if time.monotonic() > start + timeout or proc.poll() is not None:
+            return None
+        time.sleep(0.002)
+    return time.monotonic() - start
+
+
+def bare_run(bare, picture, display, timeout=30):
+    env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
+    start = time.monotonic()
+    proc = subprocess.Popen([bare, str(picture)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        shown = wait_visible(display, proc, start, timeout)
+        time.sleep(0.5)
+        return {"shown": shown, "rss": rss_mb(proc.pid)}
+    finally:
+        h.end_process(proc, 10)
+
+
+def most_rss(pid, seconds):
+    most = 0.0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        r = rss_mb(pid)
+        if r is None:
+            break
+        most = max(most, r)
+        time.sleep(0.25)
+    return most
+
+
+def xdo(display, *args):
+    r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                       env={"DISPLAY": display, "PATH": "/usr/bin:/bin"})
+    return r.stdout
+
+
+def click(display, origin, rect):
+    xdo(display, "mousemove", "--sync", origin[0] + (rect[0] + rect[2]) // 2, origin[1] + (rect[1] + rect[3]) // 2)
+    time.sleep(0.05)
+    xdo(display, "click", 1)
+
+
+def film_memory(inst, extra_env, display, seconds=8, timeout=30):
+    """(player MB, mpv MB) while the demo film plays; None where it could not be measured."""
+    trace = h.Trace(inst.work / "trace.log")
+    trace.path.unlink(missing_ok=True)
+    env = inst.env({"TALVENOR_TRACE": str(trace.path), "TALVENOR_MSGBOX_ANSWERS": "Yes", **extra_env})
+    player = None
+    with open(inst.work / "player.log", "ab") as log:
+        proc = subprocess.Popen([str(inst.install / "Talvenor_Ani.exe")], cwd=inst.work, env=env,
+                                stdout=log, stderr=subprocess.STDOUT)
+        try:
+            if wait_visible(display, proc, time.monotonic(), timeout) is not None:
+                wid = xdo(display, "search", "--onlyvisible", "--pid", proc.pid, "").split()[0]
+                g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", wid).split())
+                origin = (int(g["X"]), int(g["Y"]))
+                main = inst.skin_rects("main")
+                click(display, origin, main[1 + h.MAIN_IDS.index(1001)])
+                if trace.wait_for(lambda e: h.is_screen(e, 10, 20), 10, proc, poll=0.01):
+                    time.sleep(0.5)
+                    placed, ids = h.SCREENS["movie"]
+                    movie = inst.skin_rects("movie")
+                    g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", wid).split())
+                    click(display, (int(g["X"]), int(g["Y"])), movie[1 + placed + ids.index(1005)])
+                    time.sleep(1.0)
+                    player = most_rss(proc.pid, seconds)
+        finally:
+            h.end_process(proc, 10)
+    films = [p for p in inst.disc.rglob("*") if p.name.lower() == "music01.dat"]
+    mpv = None
+    if films and not h.missing_programs(["mpv"]):
+        proc = subprocess.Popen(["mpv", "--no-config", "--really-quiet", "--vo=x11", "--ao=null", str(films[0])],
+                                env={"PATH": "/usr/bin:/bin", "DISPLAY": display, "HOME": str(inst.home)},
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.5)
+            mpv = most_rss(proc.pid, seconds)
+        finally:
+            h.end_process(proc, 10)
+    return player, mpv
+
+
 def one_run(inst, extra_env, display=None, timeout=30):
     trace = h.Trace(inst.work / "trace.log")
     trace.path.unlink(missing_ok=True)
@@ -43,24 +144,30 @@ def one_run(inst, extra_env, display=None, timeout=30):
             if menu is None:
                 raise h.HarnessError(f"no main menu within {timeout} s (status {proc.poll()}):\n{trace.text()}")
             title = trace.find(lambda e: e.get("event") == "title")
-            shown_s = None
-            if display:
-                deadline = start + timeout
-                while not visible(display, proc.pid) and time.monotonic() < deadline:
-                    time.sleep(0.002)
-                shown_s = time.monotonic() - start
-            return {"menu": menu_s, "shown": shown_s,
+            shown_s = wait_visible(display, proc, start, timeout) if display else None
+            time.sleep(0.5)
+            return {"menu": menu_s, "shown": shown_s, "rss": rss_mb(proc.pid), "menu_ms": menu["ms"],
                     "trace_ms": menu["ms"] - (title["ms"] if title else 0)}
         finally:
             h.end_process(proc, 10)
 
 
-def report(name, runs, key):
-    values = [r[key] for r in runs if r[key] is not None]
+def report(name, runs, key, scale=1000, unit="ms"):
+    values = [r[key] for r in runs if r.get(key) is not None]
     if not values:
+        return None
+    print(f"  {name:<44} median {statistics.median(values) * scale:7.0f} {unit}   "
+          f"min {min(values) * scale:7.0f} {unit}   max {max(values) * scale:7.0f} {unit}")
+    return statistics.median(values)
+
+
+def ratio(name, ours, anchor, target):
+    if ours is None or not anchor:
+        print(f"  {name:<44} not measured")
         return
-    print(f"  {name:<40} median {statistics.median(values) * 1000:7.0f} ms   "
-          f"min {min(values) * 1000:7.0f} ms   max {max(values) * 1000:7.0f} ms")
+    r = ours / anchor
+    verdict = "" if target is None else f"   (target <= {target} x: {'met' if r <= target else 'NOT met'})"
+    print(f"  {name:<44} {r:5.2f} x{verdict}")
 
 
 def main():
@@ -71,6 +178,7 @@ def main():
     p.add_argument("--runs", type=int, default=10)
     p.add_argument("--cmake", default="cmake")
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    p.add_argument("--bare", help="the bare window program (bench_bare_window)")
     args = p.parse_args()
     extra = dict(item.split("=", 1) for item in args.env)
     work = args.work or str(Path(args.build) / "bench/mainwnd/work")
@@ -89,16 +197,40 @@ def main():
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
     try:
         for name, env, display in platforms:
+            bare = args.bare if display and args.bare else None
+            picture = inst.install / "skin/ani/main/main.bmp"
             one_run(inst, env, display)  # warm-up: page cache, font cache
-            runs = []
+            if bare:
+                bare_run(bare, picture, display)
+            runs, bares = [], []
             for _ in range(args.runs):
                 runs.append(one_run(inst, env, display))
+                if bare:
+                    bares.append(bare_run(bare, picture, display))
             print(f"{name}, {args.runs} runs:")
             report("process start -> main menu (trace line)", runs, "menu")
+            for r in runs:
+                r["menu_ms_s"] = r["menu_ms"] / 1000
+                r["trace_s"] = r["trace_ms"] / 1000
+            report("  the same by the trace's own ms", runs, "menu_ms_s")
+            report("  title loaded -> main menu (trace ms)", runs, "trace_s")
+            shown = report("process start -> main window visible", runs, "shown") if display else None
+            rss = report("memory at the main menu (VmRSS)", runs, "rss", scale=1, unit="MB")
+            if bare:
+                bare_shown = report("bare window: process start -> visible", bares, "shown")
+                bare_rss = report("bare window: memory (VmRSS)", bares, "rss", scale=1, unit="MB")
+                ratio("start-up, player / bare window", shown, bare_shown, 2.5)
+                ratio("memory at the main menu, player / bare window", rss, bare_rss, None)
+                if rss is not None:
+                    print(f"  {'memory at the main menu':<44} {rss:5.0f} MB   (target <= 130 MB: "
+                          f"{'met' if rss <= 130 else 'NOT met'})")
             if display:
-                report("process start -> main window visible", runs, "shown")
-            values = [r["trace_ms"] / 1000 for r in runs]
-            print(f"  {'title loaded -> main menu (trace ms)':<40} median {statistics.median(values) * 1000:7.0f} ms")
+                player_film, mpv_film = film_memory(inst, env, display)
+                print(f"  {'film playing, player (VmRSS, most)':<44} "
+                      f"{'not measured' if player_film is None else f'{player_film:5.0f} MB'}")
+                print(f"  {'film playing, mpv --vo=x11 (VmRSS, most)':<44} "
+                      f"{'not measured' if mpv_film is None else f'{mpv_film:5.0f} MB'}")
+                ratio("memory during the film, player / mpv", player_film, mpv_film, 1.8)
     finally:
         if xvfb:
             xvfb.stop()

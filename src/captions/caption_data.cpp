@@ -52,6 +52,7 @@ void CCaptionData::Load(const std::string& path) {
   // own system. Such a file counts as one that cannot be opened.
   uint64_t size = 0;
   FileHandle file(resolved.empty() ? -1 : OpenRegularFile(resolved, &size));
+  m_bLastRead = m_bLastCut = false;
   if (file.Get() < 0) {
     // The model keeps what it held (ordering it again changes nothing).
     OrderRolePlays();
@@ -65,6 +66,8 @@ void CCaptionData::LoadFromSource(CaptionByteSource& source) {
   Reset();
   CaptionReadResult result = ReadCaptionStream(source, m_data, ProcessCaptionReaderCarry());
   if (result.m_bFatal) CaptionFatal(result.m_message);
+  m_bLastRead = true;
+  m_bLastCut = result.m_bCut;
   OrderRolePlays();
 }
 

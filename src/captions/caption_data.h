@@ -88,6 +88,11 @@ class CCaptionData {
   // source to its end and orders the role-play units. A fatal error ends the program
   // as in Load.
   void LoadFromSource(CaptionByteSource& source);
+  // What the last Load found: whether it read a file at all (false when the file could
+  // not be opened and the model kept what it held), and whether that file was cut
+  // (it ended inside a tag, a payload, a unit or a list; what came before was kept).
+  bool LastLoadRead() const { return m_bLastRead; }
+  bool LastLoadCut() const { return m_bLastCut; }
 
   // Empties the caption, role-play, role-base, scene, language and practice lists.
   void Reset();
@@ -143,6 +148,8 @@ class CCaptionData {
   void RebuildTimeIndex();
 
   CaptionLists m_data;
+  bool m_bLastRead = false;
+  bool m_bLastCut = false;
   // For FindCaptionAt: running maximum of Start over the captions before the first
   // caption whose Start is not a number (m_nTimeIndexEnd); the walk can never pass it.
   std::vector<double> m_startMax;

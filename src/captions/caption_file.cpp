@@ -181,7 +181,12 @@ class CaptionStreamReader {
       uint8_t word[4] = {0, 0, 0, 0};
       long got = m_source.Read(word, sizeof word);
       if (got < 0) return Fatal(CAPTION_MSG_READ_FAILED);
-      if (got == 0) return {};
+      if (got == 0) {
+        CaptionReadResult end;
+        end.m_bCut = m_bShort || m_nUnit != CK_NONE || m_nOpenLists != 0;
+        return end;
+      }
+      if (got < long(sizeof word)) m_bShort = true;
       // A damaged file may end with 1 to 3 bytes of a tag; the rest reads as zero.
       uint32_t tag = LoadLE32(word);
       m_nAllocKind = CK_NONE;
@@ -213,12 +218,12 @@ class CaptionStreamReader {
   // inside a payload shows at the next tag read.
   int32_t ReadI32() {
     uint8_t b[4] = {0, 0, 0, 0};
-    m_source.Read(b, sizeof b);
+    if (m_source.Read(b, sizeof b) != long(sizeof b)) m_bShort = true;
     return int32_t(LoadLE32(b));
   }
   double ReadTime() {
     uint8_t b[8] = {};
-    m_source.Read(b, sizeof b);
+    if (m_source.Read(b, sizeof b) != long(sizeof b)) m_bShort = true;
     uint64_t u = LoadLE64(b);
     double d;
     std::memcpy(&d, &u, sizeof d);
@@ -229,7 +234,7 @@ class CaptionStreamReader {
     uint32_t length = uint32_t(ReadI32());
     std::string text;
     if (length == 0) return text;
-    m_source.ReadText(text, length);
+    if (m_source.ReadText(text, length) != long(length)) m_bShort = true;
     size_t cr = text.find('\r');
     if (cr != std::string::npos) text.erase(cr, 1);
     return text;
@@ -238,9 +243,11 @@ class CaptionStreamReader {
   void HandleTag(uint32_t tag) {
     if (tag >= FU_BEGIN_LIST_BASE + CK_TITLE && tag <= FU_BEGIN_LIST_BASE + CK_ROLEBASE) {
       if (tag == FU_BEGIN_ROLEPLAY_LIST) m_carry.m_nRoleCounter = 0;
+      m_nOpenLists |= 1u << (tag - FU_BEGIN_LIST_BASE);
       return;
     }
     if (tag >= FU_END_LIST_BASE + CK_TITLE && tag <= FU_END_LIST_BASE + CK_ROLEBASE) {
+      m_nOpenLists &= ~(1u << (tag - FU_END_LIST_BASE));
       EndList(tag - FU_END_LIST_BASE);
       return;
     }
@@ -385,6 +392,8 @@ class CaptionStreamReader {
   CaptionByteSource& m_source;
   CaptionLists& m_out;
   CaptionReaderCarry& m_carry;
+  bool m_bShort = false;       // a read came short: the file ends inside a tag or payload
+  uint32_t m_nOpenLists = 0;   // one bit per kind whose list began and has not ended
   bool m_bRoleNaming = false;
   uint32_t m_nUnit = CK_NONE;
   std::optional<CaptionUnit> m_caption;

@@ -201,6 +201,9 @@ CaptionReaderCarry& ProcessCaptionReaderCarry();
 struct CaptionReadResult {
   bool m_bFatal = false;  // a read error or exhausted memory ended the reading
   std::string m_message;  // the message to show for it
+  // The file ended inside a tag or a payload, or inside a unit or a list: it was cut
+  // (what was read before is kept).
+  bool m_bCut = false;
 };
 
 // Reads a caption file from its first byte to its end, storing the header words into

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/app_paths.h"
+#include "board/grammar.h"
 #include "audio/audio_objects.h"
 #include "base/qt_text.h"
 #include "dialogs/login_command.h"
@@ -35,6 +36,16 @@ constexpr int COMBO_PRACTICE_LIMIT = 50;
 constexpr int COMBO_ROLE_LIMIT = 30;
 
 const QString TITLE_PROBLEM = QStringLiteral("학습 CD 타이틀에 문제가 있어 Talvenor를 종료합니다.");
+const QString GRAMMAR_PROBLEM = QStringLiteral(
+    "학습 CD의 음성 인식 문법 파일이 손상되었거나 Talvenor의 파일이 아닙니다.\r\n%1\r\n\r\n"
+    "학습 CD를 확인하신 후 다시 실행하십시요.");
+const QString FILM_PROBLEM = QStringLiteral(
+    "학습 CD의 영화 파일을 재생할 수 없습니다.\r\n%1\r\n\r\n영화가 나오지 않습니다. 학습 CD를 확인하십시요.");
+const QString CAPTIONS_MISSING = QStringLiteral(
+    "학습 CD의 자막 파일을 읽을 수 없거나 자막이 없습니다.\r\n%1\r\n\r\n"
+    "자막과 학습 화면을 사용할 수 없습니다. 학습 CD를 확인하십시요.");
+const QString CAPTIONS_CUT = QStringLiteral(
+    "학습 CD의 자막 파일이 잘려 있어 앞부분의 자막 %2개만 읽었습니다.\r\n%1\r\n\r\n학습 CD를 확인하십시요.");
 const QString INSERT_DISC = QStringLiteral(
     "CD-ROM에 학습 CD 타이틀을 삽입하신 후 확인 버튼을 눌러주세요.\r\n취소버튼을 누르시면 종료됩니다.");
 
@@ -122,13 +133,22 @@ bool CMainMenu::StartSpeechEngine(int part) {
   return m_dlg.Board().Initialize(&m_dlg, grammar.c_str(), asr.c_str(), tts.c_str()) != 0;
 }
 
-void CMainMenu::ShowSpeechEngineFailure() {
+void CMainMenu::ShowSpeechEngineFailure(int part) {
+  // A grammar that is damaged or not ours stops the engine too; the learner must not be
+  // sent to the microphone for it.
+  std::vector<std::string> sentences;
+  std::string error;
+  if (!board::LoadGrammarFile(ResolvePath(theAppPaths.GetGrammarPath(part)), &sentences, &error)) {
+    ShowMessageBox(&m_dlg, GRAMMAR_PROBLEM.arg(QString::fromStdString(theAppPaths.GetGrammarPath(part))),
+                   QStringLiteral("Talvenor_Ani"));
+    return;
+  }
   ShowMessageBox(&m_dlg, QStringLiteral("Speaker or Microphone Module Not Found"), QStringLiteral("Talvenor_Ani"));
 }
 
 bool CMainMenu::InitSpeechEngine(int part) {
   if (StartSpeechEngine(part)) return true;
-  ShowSpeechEngineFailure();
+  ShowSpeechEngineFailure(part);
   return false;
 }
 
@@ -144,8 +164,15 @@ bool CMainMenu::LoadTitle(int part) {
   }
   CCaptionData& captions = m_dlg.Captions();
   m_dlg.Player().SetFileName(theAppPaths.GetMoviePath(part));
+  if (!m_dlg.Player().HasFilm())
+    m_dlg.Message(FILM_PROBLEM.arg(QString::fromStdString(theAppPaths.GetMoviePath(part))));
   m_dlg.Users().SavedMoviePosition = 0;
   captions.Load(theAppPaths.GetCaptionPath(part));
+  const QString captionPath = QString::fromStdString(theAppPaths.GetCaptionPath(part));
+  if (!captions.LastLoadRead() || captions.GetCaptionCount() == 0)
+    m_dlg.Message(CAPTIONS_MISSING.arg(captionPath));
+  else if (captions.LastLoadCut())
+    m_dlg.Message(CAPTIONS_CUT.arg(captionPath).arg(captions.GetCaptionCount()));
   m_dlg.SetSeekRanges();
   m_dlg.CaptionList()->SetCaptionData(&captions);
   // A learner still logged in (another part, another disc) goes on with this caption

@@ -23,7 +23,8 @@ class CMainMenu {
   // The engine's part of it, without the message: safe off the window's thread while
   // nothing else uses the engine.
   bool StartSpeechEngine(int part);
-  void ShowSpeechEngineFailure();
+  // The grammar's own message when the part's grammar does not load, else the engine's.
+  void ShowSpeechEngineFailure(int part = 0);
   bool DetectTitle();
   bool LoadTitle(int part);
   bool SwitchPart();

@@ -58,6 +58,8 @@ class CMediaPlayer {
   // as a Linux path. Returns when the film is open (or could not be opened), paused
   // at its start, play state stopped.
   virtual void SetFileName(const std::string& path) = 0;
+  // Whether the last SetFileName opened a film (false for a file that is no film).
+  virtual bool HasFilm() const { return true; }
   virtual int32_t GetPlayState() const = 0;
 
   // Starts or resumes at the current position. After the film has ended (EndOfStream

@@ -54,6 +54,7 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   void SetCurrentPosition(double seconds) override;
   double GetDuration() const override;
   void SetFileName(const std::string& path) override;
+  bool HasFilm() const override { return m_bLoaded; }
   int32_t GetPlayState() const override { return m_nPlayState; }
   void Play() override;
   void Pause() override;

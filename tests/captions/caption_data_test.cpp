@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -195,6 +196,37 @@ TEST_F(CaptionModelTest, SecondFileThatCannotBeOpenedLeavesTheFirst) {
     EXPECT_EQ(model.FindCaptionAt(5.0), 1) << name;
   }
   EXPECT_TRUE(m_messages.empty());
+}
+
+// A file that ends inside a tag, a payload, a unit or a list was cut; the model keeps
+// what came before it and says so. A whole file, or one that cannot be opened, is not.
+TEST_F(CaptionModelTest, CutFilesAreSaidToBeCut) {
+  CaptionFileContent c = WithStarts({1, 4, 9});
+  c.Title = "Whole";
+  const std::string whole = BuildCaptionFile(c);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool cut;
+  } cases[] = {
+      {"whole", whole, false},
+      {"empty", "", false},
+      {"cut inside a payload", whole.substr(0, whole.size() - 10), true},
+      {"cut inside a tag", whole.substr(0, whole.size() - 2), true},
+      {"cut between units", whole.substr(0, whole.size() - 4), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = m_dir.File("cut.c42");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << k.bytes;
+    CCaptionData model;
+    model.Load(path);
+    EXPECT_TRUE(model.LastLoadRead());
+    EXPECT_EQ(model.LastLoadCut(), k.cut);
+  }
+  CCaptionData model;
+  model.Load(m_dir.File("missing.c42"));
+  EXPECT_FALSE(model.LastLoadRead());
 }
 
 // A disc can carry a FIFO or a link to a device where the caption file should be: Load

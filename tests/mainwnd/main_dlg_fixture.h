@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/app_paths.h"
+#include "board/grammar.h"
 #include "audio/fake_mixer_device.h"
 #include "audio/microphone_mixer.h"
 #include "audio/output_volume.h"
@@ -119,7 +120,7 @@ class MainDlgFixture : public ::testing::Test {
     m_disc = *m_dir / "disc";
     std::filesystem::create_directories(m_disc + "/Ext");
     std::filesystem::create_directories(m_disc + "/MPEGAV");
-    std::ofstream(m_disc + "/Ext/cap01.grm") << "grammar";
+    std::ofstream(m_disc + "/Ext/cap01.grm") << board::FormatGrammar({});
     for (int part = 1; part <= layout.parts; ++part) {
       CaptionFileContent c;
       c.Header.MovieId = 0x00420000u + uint32_t(part);
@@ -140,9 +141,10 @@ class MainDlgFixture : public ::testing::Test {
       for (int k = 0; k < practice; ++k) c.PracticeSentences.push_back(k % layout.captions);
       if (m_editCaptions) m_editCaptions(part, c);
       ASSERT_TRUE(WriteCaptionFile(m_disc + "/Ext/capt0" + std::to_string(part) + ".c42", c));
-      if (!m_realEngine) std::ofstream(m_disc + "/Ext/cap0" + std::to_string(part) + ".grm") << "grammar";
+      if (!m_realEngine) std::ofstream(m_disc + "/Ext/cap0" + std::to_string(part) + ".grm") << board::FormatGrammar({});
       m_player.AddFilm("E:\\MPEGAV\\MUSIC0" + std::to_string(part) + ".dat", layout.duration);
     }
+    if (m_breakDisc) m_breakDisc();
     RegKey key;
     ASSERT_EQ(key.Create(RegHive::CurrentUser, DRIVES_KEY), REG_ERROR_SUCCESS);
     key.SetString("E", m_disc);
@@ -254,6 +256,7 @@ class MainDlgFixture : public ::testing::Test {
   CFakeMediaPlayer m_player;
   CFakeVantrelBoard* m_board = nullptr;
   int m_boardResult = 1;
+  std::function<void()> m_breakDisc;  // run once the disc is made, to spoil it
   // Called with each part's caption file content before it is written.
   std::function<void(int part, CaptionFileContent&)> m_editCaptions;
   // The engine of the program (with the settings of the environment) instead of the

@@ -123,6 +123,53 @@ TEST_F(MainDlgTest, StartFailures) {
   }
 }
 
+// What the disc holds in place of a grammar, a film or a caption file is named in a
+// message: the engine's failure is not blamed on the microphone, and a bad film or
+// caption file still leaves the main menu usable.
+TEST_F(MainDlgTest, BadDiscFilesAreNamed) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    QString message;  // the start of the message
+    bool starts;      // the main menu comes up
+  };
+  const Case cases[] = {
+      {"grammar not ours",
+       [this] {
+         m_boardResult = 0;
+         m_breakDisc = [this] { std::ofstream(m_disc + "/Ext/cap01.grm") << "#JSGF V1.0;\n"; };
+       },
+       QStringLiteral("학습 CD의 음성 인식 문법 파일이 손상되었거나"), false},
+      {"film not a film",
+       [this] { m_breakDisc = [this] { m_player.RemoveFilm("E:\\MPEGAV\\MUSIC01.dat"); }; },
+       QStringLiteral("학습 CD의 영화 파일을 재생할 수 없습니다.\r\nE:\\MPEGAV\\MUSIC01.dat"), true},
+      {"caption file empty",
+       [this] { m_breakDisc = [this] { std::ofstream(m_disc + "/Ext/capt01.c42", std::ios::trunc); }; },
+       QStringLiteral("학습 CD의 자막 파일을 읽을 수 없거나 자막이 없습니다.\r\nE:\\Ext\\capt01.c42"), true},
+      {"caption file missing",
+       [this] { m_breakDisc = [this] { std::filesystem::remove(m_disc + "/Ext/capt01.c42"); }; },
+       QStringLiteral("학습 CD의 자막 파일을 읽을 수 없거나 자막이 없습니다."), true},
+      {"caption file cut",
+       [this] {
+         m_breakDisc = [this] {
+           const std::string file = m_disc + "/Ext/capt01.c42";
+           std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         };
+       },
+       QStringLiteral("학습 CD의 자막 파일이 잘려 있어 앞부분의 자막"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.spoil();
+    EXPECT_EQ(Start(), c.starts);
+    EXPECT_EQ(Screen(), c.starts ? SCREEN_MAIN : 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(c.message)) << m_boxes[0].text.toStdString();
+  }
+}
+
 TEST_F(MainDlgTest, SpeechOutputInUse) {
   m_boardResult = 1;
   m_answers = {MsgAnswer::No};

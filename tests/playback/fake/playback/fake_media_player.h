@@ -17,6 +17,8 @@ class CFakeMediaPlayer : public CMediaPlayer {
  public:
   // Films SetFileName can open, by the path as given; any other path is missing.
   void AddFilm(const std::string& path, double duration) { m_films[path] = duration; }
+  void RemoveFilm(const std::string& path) { m_films.erase(path); }
+  bool HasFilm() const override { return m_bLoaded; }
 
   double GetCurrentPosition() const override;
   void SetCurrentPosition(double seconds) override;
