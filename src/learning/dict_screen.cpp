@@ -142,6 +142,10 @@ void CDictationScreen::OnChoiceChanged(int comboId) {
   OnStudyChoiceChanged(m_ctx, *this, comboId, [this] { PrepareCurrentSentence(); });
 }
 
+void CDictationScreen::OnPlaybackTick(int sync) {
+  if (sync == SYNC_ENTERED) Step(STEP_CAPTION_ENTERED, 1);
+}
+
 // ---- entering the screen
 
 void CDictationScreen::OnEnter(int) {

@@ -37,6 +37,8 @@ class CDictationScreen : public CLearningScreen {
   bool Step(int event, int arg) override;
   void OnEnter(int oldScreen) override;
   void OnChoiceChanged(int comboId) override;
+  // The film stops where the sentence's caption ends.
+  void OnPlaybackTick(int sync) override;
   // Enter while the answer edit has the focus: the answer fills the next blank.
   void OnAnswerEntered();
   // Sets up the sentence at the list's position: new blanks for the study level, the

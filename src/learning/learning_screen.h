@@ -39,6 +39,9 @@ class CLearningScreen {
   virtual void OnEnter(int oldScreen);
   // A choice box of the screen changed its selection (the study list choice).
   virtual void OnChoiceChanged(int) {}
+  // The playback tick while this screen is current, after the time is shown: what the
+  // caption clock's sync returned (SYNC_ENTERED when a caption began).
+  virtual void OnPlaybackTick(int /*sync*/) {}
 
   // --- the speech engine's events while this screen is current
   // A level while the engine listens. The first after listening began turns the

@@ -144,6 +144,10 @@ void CPronunciationScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
 
 void CPronunciationScreen::OnReplayDone() { Step(STEP_REPLAY_DONE, 1); }
 
+void CPronunciationScreen::OnPlaybackTick(int sync) {
+  if (sync == SYNC_ENTERED) Step(STEP_CAPTION_ENTERED, 1);
+}
+
 // ---- entering the screen
 
 void CPronunciationScreen::OnEnter(int) {

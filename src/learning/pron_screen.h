@@ -41,6 +41,8 @@ class CPronunciationScreen : public CLearningScreen {
   bool Step(int event, int arg) override;
   void OnEnter(int oldScreen) override;
   void OnChoiceChanged(int comboId) override;
+  // The film stops where the sentence's caption ends.
+  void OnPlaybackTick(int sync) override;
   void OnSpeechResult(int raw, const char* text) override;
   void OnNoMatch() override;
   void OnSpeechDone() override;

@@ -38,6 +38,11 @@ CRolePlayScreen::CRolePlayScreen(CScreenHost& ctx)
 
 void CRolePlayScreen::OnEnter(int) { m_nRetriesLeft = 2; }
 
+void CRolePlayScreen::OnPlaybackTick(int sync) {
+  if (sync >= 0) m_ctx.ShowCaption(m_ctx.Controller().GetCurrent());
+  if (sync == SYNC_ENTERED) Step(STEP_CAPTION_ENTERED, 1);
+}
+
 bool CRolePlayScreen::OnCommand(int id) {
   CPlaybackController& pc = m_ctx.Controller();
   switch (id) {

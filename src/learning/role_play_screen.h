@@ -33,6 +33,8 @@ class CRolePlayScreen : public CLearningScreen {
   bool Step(int event, int arg) override;
   // The screen's entry: a new turn gets its retry again.
   void OnEnter(int oldScreen) override;
+  // The caption shown as the film runs; a caption entered may be the learner's line.
+  void OnPlaybackTick(int sync) override;
   void OnSpeechLevel(int level) override;
   void OnSpeechResult(int raw, const char* text) override;
   void OnNoMatch() override;

@@ -95,6 +95,10 @@ CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
   m_pPron = std::make_unique<CPronunciationScreen>(*this);
   m_pDict = std::make_unique<CDictationScreen>(*this);
   m_pScore = std::make_unique<CScoreScreen>(*this);
+  // The learning screens by their code: the one table the window looks them up in.
+  for (CLearningScreen* s : {static_cast<CLearningScreen*>(m_pRole.get()), static_cast<CLearningScreen*>(m_pPron.get()),
+                             static_cast<CLearningScreen*>(m_pDict.get()), static_cast<CLearningScreen*>(m_pScore.get())})
+    m_learningScreens[s->ScreenCode()] = s;
   qApp->installEventFilter(this);
   SetMessageBoxObserver([](const MsgBoxRequest& r, MsgAnswer a) {
     TheTrace().MsgBox(r.caption, r.text, AnswerName(a));

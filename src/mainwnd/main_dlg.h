@@ -233,6 +233,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   std::unique_ptr<CPronunciationScreen> m_pPron;
   std::unique_ptr<CDictationScreen> m_pDict;
   std::unique_ptr<CScoreScreen> m_pScore;
+  std::map<int, CLearningScreen*> m_learningScreens;
   std::unique_ptr<CDisplayMode> m_pDisplayMode;
   std::unique_ptr<CDeviceWatcher> m_pDeviceWatcher;
   QPointer<QWidget> m_pSplash;

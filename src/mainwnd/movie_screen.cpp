@@ -17,6 +17,36 @@
 
 namespace tv {
 
+namespace {
+
+bool IsFilmScreen(int code) { return code == SCREEN_MOVIE || code == SCREEN_MOVIEFS || code == SCREEN_MOVIEFS2; }
+
+// What a screen shows of the film: its caption line with the toggles that hide English
+// and Korean, its time sliders, its play and pause buttons; 0 for none.
+struct FilmView {
+  int code;
+  int captionText, englishToggle, koreanToggle;
+  int seek[2];
+  int play, pause;
+};
+
+constexpr FilmView FILM_VIEWS[] = {
+    {SCREEN_MOVIE, 1019, 1082, 1081, {1030, 1150}, 1005, 1006},
+    {SCREEN_MOVIEFS, 1102, 1082, 1081, {0, 0}, 0, 0},
+    {SCREEN_MOVIEFS2, 1136, 1147, 1148, {1030, 1150}, 1143, 1151},
+    {SCREEN_ROLE, 1085, 1089, 1088, {1043, 0}, 1014, 1042},
+    {SCREEN_PRON, 0, 0, 0, {1068, 0}, 0, 0},
+    {SCREEN_DICT, 0, 0, 0, {1050, 0}, 0, 0},
+};
+
+const FilmView* FindFilmView(int code) {
+  for (const FilmView& v : FILM_VIEWS)
+    if (v.code == code) return &v;
+  return nullptr;
+}
+
+}  // namespace
+
 QString FormatTime(int s) {
   if (s < 0) s = 0;
   return QString::asprintf("%02d : %02d", s / 60, s % 60);
@@ -196,12 +226,8 @@ void CMovieScreen::OnPlayerEndOfStream(int32_t) {
 }
 
 void CMovieScreen::OnPlayerPlayStateChange(int32_t, int32_t newState) {
-  switch (g_nScreen) {
-    case SCREEN_MOVIE: m_dlg.SetPlayPauseStates(1005, 1006, newState); break;
-    case SCREEN_ROLE: m_dlg.SetPlayPauseStates(1014, 1042, newState); break;
-    case SCREEN_MOVIEFS2: m_dlg.SetPlayPauseStates(1143, 1151, newState); break;
-    default: break;
-  }
+  const FilmView* view = FindFilmView(g_nScreen);
+  if (view && view->play) m_dlg.SetPlayPauseStates(view->play, view->pause, newState);
 }
 
 void CMovieScreen::OnSpeechResult(int raw, const char* text) {
@@ -227,46 +253,27 @@ void CMovieScreen::OnSpeechDone() {
 void CMovieScreen::OnPlaybackTick() {
   const int r = m_dlg.Controller().Sync();
   const int cur = m_dlg.Controller().GetCurrent();
-  switch (g_nScreen) {
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS:
-    case SCREEN_MOVIEFS2:
-      // The control bar follows the film too: a frozen time and no caption look broken.
-      UpdateTimeDisplay(true);
-      if (r == SYNC_ENTERED) {
-        ShowCaption(cur);
-      } else if (r == SYNC_BETWEEN) {
-        m_dlg.Text(1019)->SetText(QString());
-        m_dlg.Text(1102)->SetText(QString());
-        m_dlg.Text(1136)->SetText(QString());
-      }
-      break;
-    case SCREEN_ROLE:
-      UpdateTimeDisplay(true);
-      if (r >= 0) ShowCaption(cur);
-      if (r == SYNC_ENTERED) m_dlg.RoleScreen().Step(CRolePlayScreen::STEP_CAPTION_ENTERED, 1);
-      break;
-    case SCREEN_PRON:
-      UpdateTimeDisplay(true);
-      if (r == SYNC_ENTERED) m_dlg.PronScreen().Step(CPronunciationScreen::STEP_CAPTION_ENTERED, 1);
-      break;
-    case SCREEN_DICT:
-      UpdateTimeDisplay(true);
-      if (r == SYNC_ENTERED) m_dlg.DictScreen().Step(CDictationScreen::STEP_CAPTION_ENTERED, 1);
-      break;
-    default: break;
+  if (IsFilmScreen(g_nScreen)) {
+    // The control bar follows the film too: a frozen time and no caption look broken.
+    UpdateTimeDisplay(true);
+    if (r == SYNC_ENTERED) {
+      ShowCaption(cur);
+    } else if (r == SYNC_BETWEEN) {
+      m_dlg.Text(1019)->SetText(QString());
+      m_dlg.Text(1102)->SetText(QString());
+      m_dlg.Text(1136)->SetText(QString());
+    }
+  } else if (CLearningScreen* screen = m_dlg.LearningScreen(g_nScreen)) {
+    UpdateTimeDisplay(true);
+    screen->OnPlaybackTick(r);
   }
 }
 
 void CMovieScreen::ShowCaption(int index) {
-  int textId = 0, englishToggle = 0, koreanToggle = 0;
-  switch (g_nScreen) {
-    case SCREEN_MOVIE: textId = 1019; englishToggle = 1082; koreanToggle = 1081; break;
-    case SCREEN_MOVIEFS: textId = 1102; englishToggle = 1082; koreanToggle = 1081; break;
-    case SCREEN_MOVIEFS2: textId = 1136; englishToggle = 1147; koreanToggle = 1148; break;
-    case SCREEN_ROLE: textId = 1085; englishToggle = 1089; koreanToggle = 1088; break;
-    default: break;
-  }
+  const FilmView* view = FindFilmView(g_nScreen);
+  const int textId = view ? view->captionText : 0;
+  const int englishToggle = view ? view->englishToggle : 0;
+  const int koreanToggle = view ? view->koreanToggle : 0;
   if (index == -2) {
     if (textId) m_dlg.Text(textId)->SetText(QString());
     return;
@@ -294,16 +301,8 @@ void CMovieScreen::ShowCaption(int index) {
 void CMovieScreen::UpdateTimeDisplay(bool moveThumbs) {
   // A slider being dragged is left alone.
   if (QApplication::mouseButtons() & Qt::LeftButton) return;
-  switch (g_nScreen) {
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS2:
-    case SCREEN_ROLE:
-    case SCREEN_PRON:
-    case SCREEN_DICT:
-      break;
-    default:
-      return;  // no time shown: the film is not even asked
-  }
+  const FilmView* view = FindFilmView(g_nScreen);
+  if (!view || !view->seek[0]) return;  // no time shown: the film is not even asked
   const int s = static_cast<int>(m_dlg.Controller().GetPosition());
   const QString text = FormatTime(s);
   auto show = [&](int id) {
@@ -312,17 +311,8 @@ void CMovieScreen::UpdateTimeDisplay(bool moveThumbs) {
     slider->SetText(text);
     slider->update();
   };
-  switch (g_nScreen) {
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS2:
-      show(1030);
-      show(1150);
-      break;
-    case SCREEN_ROLE: show(1043); break;
-    case SCREEN_PRON: show(1068); break;
-    case SCREEN_DICT: show(1050); break;
-    default: break;
-  }
+  for (int id : view->seek)
+    if (id) show(id);
 }
 
 }  // namespace tv

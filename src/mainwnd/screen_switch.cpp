@@ -28,13 +28,8 @@ bool IsFilmScreen(int code) { return code == SCREEN_MOVIE || code == SCREEN_MOVI
 }  // namespace
 
 CLearningScreen* CMainDlg::LearningScreen(int code) {
-  switch (code) {
-    case SCREEN_ROLE: return m_pRole.get();
-    case SCREEN_PRON: return m_pPron.get();
-    case SCREEN_DICT: return m_pDict.get();
-    case SCREEN_SCORE: return m_pScore.get();
-    default: return nullptr;
-  }
+  auto it = m_learningScreens.find(code);
+  return it == m_learningScreens.end() ? nullptr : it->second;
 }
 
 void CMainDlg::LeaveScreen(int oldScreen, int newScreen) {
