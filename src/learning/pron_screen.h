@@ -73,7 +73,7 @@ class CPronunciationScreen : public CLearningScreen {
 
   bool m_bReplaying = false;
   bool m_bSkipNextEntered = false;
-  void ShowWeakSounds();
+  bool m_bSoundsShown = false;  // the hint line holds the weak sounds, not the translation
 };
 
 }  // namespace tv
