@@ -358,9 +358,9 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
         it.speech = ReadWav(wav);
         if (it.speech.empty()) continue;
         Recording rec = Record(it.speech, CONDITIONS[0], unsigned(k * 13 + 1), dir, int(k));
-        Heard h = Listen(rec.samples);
+        Heard h = Listen(scorer, "i said " + it.word + " slowly", rec.samples);
         if (!h.any) continue;
-        UtteranceScore s = Score(scorer, "i said " + it.word + " slowly", h.utterance);
+        const UtteranceScore& s = h.score;
         it.matched = s.matched && s.words.size() == 4;
         if (!it.matched) continue;
         const WordScore& w = s.words[2];
