@@ -4,6 +4,12 @@
 // goes through the engine's own voice-activity detector and scorer frame by frame, as
 // the capture and worker threads feed them, several recordings at once.
 //   board_room_bench [--quick] [--threads N] [--only CONDITION,...] [--early-end MS]
+// The phoneme table ("--only phonemes" for it alone) has words said with one sound
+// changed as Korean speakers are known to change it (espeak-ng's phoneme input), and
+// the same words said right, in a short carrier sentence (a consonant after the word:
+// before a vowel a last consonant runs into it); it counts how often the
+// changed sound is the one the scorer tells the learner of, and how often a word said
+// right gets a sound told at all.
 // flite and festival voices are used when the programs are installed
 // (scripts/deps/speech-bench.txt); sox makes the tempo conditions.
 
@@ -258,6 +264,160 @@ const char* QualityName(int q) {
   }
 }
 
+// ---- the phoneme table
+
+struct Change {
+  const char* name;
+  const char* from;    // espeak-ng phoneme to change ("" for the last consonant)
+  const char* to;      // what is said instead ("" left out; for "added": the vowel)
+  const char* phone;   // the sentence's sound that carries it (CMU; "" for the last)
+  bool added;
+  std::vector<std::string> words;
+};
+
+const std::vector<Change>& Changes() {
+  static const std::vector<Change> changes = {
+      {"l -> r", "l", "r", "L", false, {"light", "long", "play", "blue", "glass", "hello", "yellow", "lake"}},
+      {"r -> l", "r", "l", "R", false, {"right", "read", "rain", "green", "bread", "free", "river", "road"}},
+      {"f -> p", "f", "p", "F", false, {"fish", "food", "five", "coffee", "friend", "face", "fall", "leaf"}},
+      {"v -> b", "v", "b", "V", false, {"very", "voice", "van", "love", "move", "seven", "visit", "vote"}},
+      {"th -> s", "T", "s", "TH", false, {"think", "thank", "three", "thin", "bath", "mouth", "both", "thing"}},
+      {"dh -> d", "D", "d", "DH", false, {"this", "that", "mother", "they", "then", "father", "weather", "those"}},
+      {"z -> j", "z", "dZ", "Z", false, {"zoo", "zero", "lazy", "easy", "music", "rose", "dozen", "zone"}},
+      {"last dropped", "", "", "", false, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}},
+      {"vowel added", "", "@", "", true, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}},
+  };
+  return changes;
+}
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
+// espeak-ng's phonemes of the word with the change made; "" when the word has no such
+// sound.
+std::string Changed(const std::string& phonemes, const Change& c) {
+  std::string p = phonemes;
+  if (*c.from) {
+    size_t at = p.find(c.from);
+    if (at == std::string::npos) return {};
+    return p.replace(at, std::strlen(c.from), c.to);
+  }
+  if (p.empty() || std::strchr("aeiouAEIOU@0V3:", p.back())) return {};
+  return c.added ? p + c.to : p.substr(0, p.size() - 1);
+}
+
+struct PhonemeItem {
+  size_t change;
+  std::string word;
+  std::string voice;
+  bool right;
+  std::vector<int16_t> speech;
+  // outcome
+  bool matched = false;
+  int weak = -1;      // the sound told for the word, -1 none
+  int target = -1;    // the changed sound's place in the word as aligned
+  bool taken = false; // the phone search took the target for another, left it out or added
+};
+
+void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
+  const char* voices[] = {"en-us", "en-us+f3", "en-us+m3", "en-gb"};
+  std::vector<PhonemeItem> items;
+  for (size_t c = 0; c < Changes().size(); ++c)
+    for (const std::string& w : Changes()[c].words)
+      for (size_t v = 0; v < std::size(voices); ++v) {
+        if (quick && v % 2) continue;
+        for (int right = 0; right < 2; ++right) items.push_back({c, w, voices[v], right == 1, {}});
+      }
+  std::map<std::string, std::string> phonemes;
+  for (const auto& it : items)
+    if (!phonemes.count(it.word)) phonemes[it.word] = Run("espeak-ng -q -x -v en-us '" + it.word + "'");
+  auto t0 = std::chrono::steady_clock::now();
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      CScorer scorer;
+      if (!scorer.Init(ScorerConfig(), {}, nullptr)) return;
+      for (size_t k; (k = next++) < items.size();) {
+        PhonemeItem& it = items[k];
+        const Change& c = Changes()[it.change];
+        const std::string said = it.right ? phonemes[it.word] : Changed(phonemes[it.word], c);
+        if (said.empty()) continue;
+        const std::string wav = dir + "/p" + std::to_string(t) + ".wav";
+        const std::string cmd = "espeak-ng -v " + it.voice + " -w " + wav + " \"[[aI s'Ed " + said + " sl'oUli]]\"";
+        if (std::system(cmd.c_str()) != 0) continue;
+        it.speech = ReadWav(wav);
+        if (it.speech.empty()) continue;
+        Recording rec = Record(it.speech, CONDITIONS[0], unsigned(k * 13 + 1), dir, int(k));
+        Heard h = Listen(scorer, "i said " + it.word + " slowly", rec.samples);
+        if (!h.any) continue;
+        const UtteranceScore& s = h.score;
+        it.matched = s.matched && s.words.size() == 4;
+        if (!it.matched) continue;
+        const WordScore& w = s.words[2];
+        it.weak = w.weakPhone;
+        for (size_t p = 0; p < w.phones.size(); ++p)
+          if (*c.phone ? w.phones[p].phone == c.phone : p + 1 == w.phones.size()) {
+            it.target = int(p);
+            const PhoneScore& ph = w.phones[p];
+            it.taken = ph.said != ph.phone || !ph.added.empty();
+            break;
+          }
+        if (std::getenv("BOARD_BENCH_DEBUG")) {
+          std::string line;
+          for (const PhoneScore& ph : w.phones)
+            line += " " + ph.phone + (ph.said != ph.phone ? ">" + (ph.said.empty() ? std::string("-") : ph.said) : "") +
+                    (ph.added.empty() ? "" : "+" + ph.added) + "(" + std::to_string(int(ph.gop)) + ")";
+          std::printf("    %s %s %s %s: weak %d target %d score %d:%s\n", c.name, it.right ? "right" : "changed", it.voice.c_str(),
+                      it.word.c_str(), it.weak, it.target, w.score, line.c_str());
+        }
+      }
+    });
+  for (auto& t : pool) t.join();
+  std::printf("\nSounds: words said with one sound changed (espeak-ng phoneme input, %zu voices) in \"i said ... slowly\",\n"
+              "and the same words said right.\n\n",
+              quick ? size_t(2) : std::size(voices));
+  std::printf("%-14s %6s %7s %9s %9s %7s %9s\n", "change", "words", "scored", "told it", "taken", "right", "right told");
+  int allN = 0, allTold = 0, allRight = 0, allRightTold = 0;
+  for (size_t c = 0; c < Changes().size(); ++c) {
+    int n = 0, scored = 0, told = 0, taken = 0, right = 0, rightTold = 0;
+    for (const PhonemeItem& it : items) {
+      if (it.change != c || it.speech.empty()) continue;
+      if (it.right) {
+        ++right;
+        rightTold += it.matched && it.weak >= 0;
+        continue;
+      }
+      ++n;
+      scored += it.matched;
+      told += it.matched && it.weak >= 0 && it.weak == it.target;
+      taken += it.taken;
+    }
+    allN += n;
+    allTold += told;
+    allRight += right;
+    allRightTold += rightTold;
+    auto pct = [](int v, int of) { return 100.0 * v / std::max(1, of); };
+    std::printf("%-14s %6d %6.1f%% %8.1f%% %8.1f%% %7d %8.1f%%\n", Changes()[c].name, n, pct(scored, n), pct(told, n),
+                pct(taken, n), right, pct(rightTold, right));
+  }
+  std::printf("%-14s %6d %7s %8.1f%% %9s %7d %8.1f%%\n", "all", allN, "", 100.0 * allTold / std::max(1, allN), "",
+              allRight, 100.0 * allRightTold / std::max(1, allRight));
+  std::printf("\ntold it: the changed sound is the one told for its word; taken: the phone search took it for\n"
+              "another sound, left it out or heard a vowel after it; right told: words said right that got a\n"
+              "sound told. Targets: told it >= 80 %%, right told <= 10 %%.  (%.0f s)\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,6 +433,11 @@ int main(int argc, char** argv) {
   std::string dir = "/tmp/board-room-bench-" + std::to_string(getpid());
   if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
   bool flite = Have("flite"), festival = Have("text2wave"), sox = Have("sox");
+  if (only == "phonemes") {
+    PhonemeBench(threads, quick, dir);
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+  }
 
   std::vector<std::string> sentences;
   for (const auto& line : FILM) sentences.push_back(NormalizeSentence(line));
@@ -437,6 +602,7 @@ int main(int argc, char** argv) {
               TRAILING_MS);
   std::printf("Targets: at 20 dB SNR >=3000 >= 95 %% and wrong< >= 95 %%; at 10 dB scored >= 90 %% and "
               "AUC >= 0.90; <=1 s in every floor; clean as before.\n");
+  if (only.empty()) PhonemeBench(threads, quick, dir);
   std::printf("Total %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   std::system(("rm -rf " + dir).c_str());
   return 0;

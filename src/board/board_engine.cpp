@@ -3,6 +3,7 @@
 #include "base/encoding.h"
 #include "board/grammar.h"
 #include "board/synth.h"
+#include "board/weak_sounds.h"
 #include "platform/winmsg.h"
 
 #include <fcntl.h>
@@ -376,6 +377,13 @@ int CBoardEngine::GetWordScoreInfo(WORD_SCORE_INFO* info) {
     info->nScore[i] = std::clamp(m_lastScore.words[i].score, 0, 100);
   }
   return 1;
+}
+
+int CBoardEngine::GetWeakSounds(std::vector<WeakSound>* sounds, int max) {
+  if (!sounds) return 0;
+  std::lock_guard<std::mutex> lock(m_dataMutex);
+  *sounds = m_lastScore.matched ? WeakSoundsOf(m_lastScore, max) : std::vector<WeakSound>();
+  return int(sounds->size());
 }
 
 int CBoardEngine::SetAsrMagnitude(PCM_MAG_INFO* info) {

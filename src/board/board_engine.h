@@ -64,6 +64,7 @@ class CBoardEngine : public CVantrelBoard {
   int DeleteAsrLogFile() override;
   std::string LastResultText() const override;
   int GetInputQuality() override;
+  int GetWeakSounds(std::vector<WeakSound>* sounds, int max) override;
 
   // Benchmark figures of the utterances recognised since the last call.
   std::vector<UtteranceTiming> TakeTimings();

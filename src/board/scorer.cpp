@@ -1,5 +1,6 @@
 #include "board/scorer.h"
 
+#include "board/phone_grammar.h"
 #include "board/pron_dictionary.h"
 #include "board/synth.h"
 
@@ -9,11 +10,13 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 #include <sphinxbase/fsg_model.h>
 #include <sphinxbase/jsgf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +42,26 @@ constexpr double FILLER_ALLOWANCE = 15.0;
 // Cepstral mean normalisation starts each utterance from the model's mean, weighted as
 // this many frames, and then follows the utterance's own mean (see FollowMean).
 constexpr int CMN_PRIOR_FRAMES = 100;
+// A sound that the phone search took for another is told when its own phone also fits
+// its frames at least this much worse per frame than the best single phone; a vowel
+// after a last consonant, when silence fits the vowel's frames this much worse than the
+// vowel (measured with the phoneme table of bench/board's room benchmark).
+constexpr double PHONE_OTHER_GOP = -5.0;
+constexpr double PHONE_ADDED_GOP = -20.0;
+// What a sound left out counts as, per frame.
+constexpr double PHONE_LEFT_OUT_GOP = -60.0;
+
+std::string Lower(const std::string& s) {
+  std::string out;
+  for (char c : s) out.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+  return out;
+}
+
+std::string Upper(const std::string& s) {
+  std::string out;
+  for (char c : s) out.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+  return out;
+}
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -126,6 +149,15 @@ std::vector<float> ModelMean(ps_decoder_t* ps) {
   return mean;
 }
 
+std::string OneOf(const std::string& rule) {
+  return "#JSGF V1.0;\ngrammar talvenor;\npublic <utterance> = " + rule + ";\n";
+}
+
+ps_decoder_t* FreeDecoder(ps_decoder_t* ps) {
+  ps_free(ps);
+  return nullptr;
+}
+
 std::string Jsgf(const std::vector<std::string>& alternatives) {
   std::string rule;
   for (const auto& alt : alternatives) {
@@ -158,6 +190,8 @@ CScorer::CScorer() = default;
 CScorer::~CScorer() {
   if (m_forced) ps_free(m_forced);
   if (m_loop) ps_free(m_loop);
+  if (m_phones) ps_free(m_phones);
+  if (m_judge) ps_free(m_judge);
 }
 
 namespace {
@@ -198,6 +232,7 @@ class EntriesFile {
 bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& sentences, std::string* error) {
   err_set_logfp(nullptr);  // PocketSphinx's chatter is of no use to the learner
   m_dictionary = c.dictionary;
+  m_judgedWords = c.judgedWords;
   std::vector<PronEntry> entries;
   if (!ReadPronEntries(c.dictionary, WordsOf(sentences), &entries, error)) return false;
   // Without a memory file the decoders take the whole dictionary: slower, the same scores.
@@ -231,6 +266,37 @@ bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& senten
   }
   m_forcedMean = ModelMean(m_forced);
   m_loopMean = ModelMean(m_loop);
+  // The phone search: the forced search's settings over a dictionary of the phones. The
+  // scorer works without it (words only) should it not load.
+  EntriesFile phoneDictionary(PhoneSearchEntries());
+  if (!phoneDictionary.Path().empty()) {
+    cmd_ln_t* phones = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
+                                   phoneDictionary.Path().c_str(), "-compallsen", "yes", "-bestpath", "no",
+                                   "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0", "-pip",
+                                   "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
+                                   "-dither", "no", nullptr);
+    if (phones) m_phones = ps_init(phones);
+    if (phones) cmd_ln_free_r(phones);
+    if (m_phones) m_phonesMean = ModelMean(m_phones);
+    // The judge of single sounds: exactly the frames given, no silence or filler
+    // around, no noise tracking (a few frames of speech would be taken for the noise).
+    cmd_ln_t* judge = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
+                                  phoneDictionary.Path().c_str(), "-compallsen", "yes", "-bestpath", "no",
+                                  "-remove_silence", "no", "-remove_noise", "no", "-fsgusefiller", "yes",
+                                  "-wip", "1.0", "-pip", "1.0", "-beam", "1e-100", "-pbeam", "1e-100",
+                                  "-wbeam", "1e-80", "-dither", "no", nullptr);
+    if (judge) m_judge = ps_init(judge);
+    if (judge) cmd_ln_free_r(judge);
+    // One search per phone, and one that takes whichever phone (or silence) fits best.
+    std::string any;
+    for (const PronEntry& e : PhoneSearchEntries()) {
+      if (e.name.rfind("p_", 0) != 0) continue;
+      any += (any.empty() ? "" : " | ") + e.name;
+      if (m_judge && !SetGrammar(m_judge, "one_" + e.name, OneOf(e.name))) m_judge = FreeDecoder(m_judge);
+    }
+    if (m_judge && !SetGrammar(m_judge, "any", OneOf(any))) m_judge = FreeDecoder(m_judge);
+    if (!m_judge && m_phones) m_phones = FreeDecoder(m_phones);
+  }
   return true;
 }
 
@@ -270,7 +336,7 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
       return false;
     }
   std::string name = "g" + std::to_string(++m_grammarSerial % 2);
-  if (!SetGrammar(name, Jsgf(alternatives)) || ps_set_search(m_forced, name.c_str()) < 0) {
+  if (!SetGrammar(m_forced, name, Jsgf(alternatives)) || ps_set_search(m_forced, name.c_str()) < 0) {
     if (error) *error = "the grammar could not be compiled";
     return false;
   }
@@ -282,6 +348,17 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
   }
   m_inUtterance = true;
   m_alternatives = alternatives;
+  // Sounds are told for a sentence, not for the command phrases.
+  m_phoneUtterance = false;
+  m_phoneWords.clear();
+  if (m_phones && alternatives.size() == 1) {
+    const std::string jsgf = PhoneJsgf(alternatives[0], &m_phoneWords);
+    if (!jsgf.empty() && SetGrammar(m_phones, name, jsgf) && ps_set_search(m_phones, name.c_str()) >= 0) {
+      RestartMean(m_phones, m_phonesMean);
+      m_phoneUtterance = ps_start_utt(m_phones) >= 0;
+      m_samples.clear();
+    }
+  }
   return true;
 }
 
@@ -304,15 +381,45 @@ int CScorer::FramesAfterEnd() {
   return lastEnd - lastWordEnd;
 }
 
+std::string CScorer::PhoneJsgf(const std::string& sentence,
+                               std::vector<std::vector<std::vector<std::string>>>* words) {
+  words->clear();
+  std::istringstream in(sentence);
+  for (std::string word; in >> word;) {
+    std::vector<std::vector<std::string>> prons;
+    for (int alt = 1; alt < 10; ++alt) {
+      const std::string name = alt == 1 ? word : word + "(" + std::to_string(alt) + ")";
+      char* phones = ps_lookup_word(m_forced, name.c_str());
+      if (!phones) break;
+      std::istringstream p(phones);
+      std::free(phones);
+      std::vector<std::string> pron;
+      for (std::string ph; p >> ph;) pron.push_back(ph);
+      if (!pron.empty() && std::find(prons.begin(), prons.end(), pron) == prons.end()) prons.push_back(pron);
+    }
+    if (prons.empty()) return {};
+    words->push_back(std::move(prons));
+  }
+  std::string rule;
+  for (size_t w = 0; w < words->size(); ++w) {
+    const bool beforeVowel = w + 1 < words->size() && IsVowelPhone((*words)[w + 1].front().front());
+    const std::string sounds = WordSoundsRule((*words)[w], beforeVowel);
+    if (sounds.empty()) return {};
+    rule += (rule.empty() ? "" : " ") + sounds;
+  }
+  if (rule.empty()) return {};
+  return OneOf(rule);
+}
+
 // ps_set_jsgf_string would do this too but keeps the parsed grammar for ever.
-bool CScorer::SetGrammar(const std::string& name, const std::string& jsgfText) {
+bool CScorer::SetGrammar(ps_decoder_t* ps, const std::string& name, const std::string& jsgfText) {
   jsgf_t* jsgf = jsgf_parse_string(jsgfText.c_str(), nullptr);
   if (!jsgf) return false;
   bool ok = false;
   if (jsgf_rule_t* rule = jsgf_get_public_rule(jsgf)) {
-    float lw = float(cmd_ln_float32_r(ps_get_config(m_forced), "-lw"));
-    if (fsg_model_t* fsg = jsgf_build_fsg(jsgf, rule, ps_get_logmath(m_forced), lw)) {
-      ok = ps_set_fsg(m_forced, name.c_str(), fsg) >= 0;
+    float lw = float(cmd_ln_float32_r(ps_get_config(ps), "-lw"));
+    if (fsg_model_t* fsg = jsgf_build_fsg(jsgf, rule, ps_get_logmath(ps), lw)) {
+      ok = ps_set_fsg(ps, name.c_str(), fsg) >= 0;
       fsg_model_free(fsg);  // the search keeps its own reference
     }
   }
@@ -326,7 +433,69 @@ void CScorer::Feed(const int16_t* samples, long n) {
   ps_process_raw(m_loop, samples, size_t(n), FALSE, FALSE);
   FollowMean(m_forced);
   FollowMean(m_loop);
+  if (m_phoneUtterance) {
+    ps_process_raw(m_phones, samples, size_t(n), FALSE, FALSE);
+    FollowMean(m_phones);
+    m_samples.insert(m_samples.end(), samples, samples + n);
+  }
 }
+
+namespace {
+
+// The sentence's sounds as the phone search placed them and took them, into the words
+// they belong to.
+void AlignPhones(ps_decoder_t* search, const std::vector<std::vector<std::vector<std::string>>>& words,
+                 UtteranceScore* result, int frames) {
+  int32 best = 0;
+  const char* hyp = ps_get_hyp(search, &best);
+  if (!hyp || !*hyp) return;
+  std::vector<Segment> segs;
+  for (const Segment& seg : Segments(search))
+    if (!IsFiller(seg.word)) segs.push_back(seg);
+  std::vector<std::string> names;
+  for (const Segment& seg : segs) names.push_back(seg.word);
+  std::vector<std::vector<SaidSound>> said;
+  if (words.size() != result->words.size() || !ReadSaidSounds(names, words, &said)) return;
+  // A sound left out sits, with no frames of its own, where it would have been.
+  int at = 0;
+  for (size_t w = 0; w < said.size(); ++w) {
+    for (const SaidSound& s : said[w]) {
+      PhoneScore sound;
+      sound.phone = s.phone;
+      sound.said = s.said;
+      sound.added = s.added;
+      if (s.token >= 0) {
+        sound.firstFrame = std::clamp(segs[size_t(s.token)].sf, 0, frames - 1);
+        sound.lastFrame = std::clamp(segs[size_t(s.token)].ef, 0, frames - 1);
+        at = sound.lastFrame + 1;
+      } else {
+        sound.firstFrame = std::min(at, frames - 1);
+        sound.lastFrame = sound.firstFrame - 1;
+      }
+      if (s.addedToken >= 0) {
+        sound.addedFirst = std::clamp(segs[size_t(s.addedToken)].sf, 0, frames - 1);
+        sound.addedLast = std::clamp(segs[size_t(s.addedToken)].ef, 0, frames - 1);
+        at = sound.addedLast + 1;
+      }
+      result->words[w].phones.push_back(sound);
+    }
+  }
+}
+
+// The acoustic score of the search's hypothesis; false when it found none.
+bool HypothesisScore(ps_decoder_t* ps, double* ascr, std::string* word) {
+  int32 best = 0;
+  const char* hyp = ps_get_hyp(ps, &best);
+  if (!hyp || !*hyp) return false;
+  *ascr = 0;
+  for (const Segment& s : Segments(ps)) {
+    *ascr += s.ascr;
+    if (!IsFiller(s.word) && word) *word = s.word;
+  }
+  return true;
+}
+
+}  // namespace
 
 UtteranceScore CScorer::End() {
   UtteranceScore result;
@@ -334,6 +503,9 @@ UtteranceScore CScorer::End() {
   m_inUtterance = false;
   ps_end_utt(m_forced);
   ps_end_utt(m_loop);
+  const bool phones = m_phoneUtterance;
+  m_phoneUtterance = false;
+  if (phones) ps_end_utt(m_phones);
   int32 best = 0;
   const char* hyp = ps_get_hyp(m_forced, &best);
   if (!hyp || !*hyp) return result;
@@ -415,7 +587,92 @@ UtteranceScore CScorer::End() {
   result.gop = sum / std::max(1, count);
   result.measure = GopToMeasure(result.gop);
   result.pron = GopToPron(result.gop);
+  if (phones) {
+    AlignPhones(m_phones, m_phoneWords, &result, frames);
+    JudgeSounds(&result);
+  }
   return result;
+}
+
+// Each sound of the weakest words over its own frames: the expected phone against the
+// best single phone (or silence) for the same frames, per frame. Judged alone, a sound
+// keeps its own audio; spread over the free loop's segments, which seldom match the
+// sentence's sounds, a short sound would be judged by its neighbours. A sound that the
+// phone search took for another, left out or followed by a vowel counts as weaker.
+void CScorer::JudgeSounds(UtteranceScore* result) {
+  std::vector<size_t> order;
+  for (size_t w = 0; w < result->words.size(); ++w)
+    if (!result->words[w].phones.empty()) order.push_back(w);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return result->words[a].gop < result->words[b].gop; });
+  if (m_judgedWords > 0 && order.size() > size_t(m_judgedWords)) order.resize(size_t(m_judgedWords));
+  if (order.empty()) return;
+  // The utterance's cepstra once; each sound is then searched over its own frames.
+  fe_t* fe = ps_get_fe(m_judge);
+  mfcc_t** cep = nullptr;
+  int32 cepFrames = 0;
+  if (!fe || fe_start_utt(fe) < 0 ||
+      fe_process_utt(fe, m_samples.data(), m_samples.size(), &cep, &cepFrames) < 0 || !cep)
+    return;
+  // Normalised by the utterance's own mean: the other searches' mean is of features with
+  // the noise removed.
+  std::vector<float> mean(size_t(fe_get_output_size(fe)), 0.0f);
+  for (int f = 0; f < cepFrames; ++f)
+    for (size_t i = 0; i < mean.size(); ++i) mean[i] += float(cep[f][i]) / float(std::max(1, int(cepFrames)));
+  // Per frame, how much worse `phone` fits frames first..last than the best of all
+  // (or than `against` when given).
+  auto judge = [&](const std::string& phone, const std::string& against, int first, int last, std::string* heard) {
+    // Two frames more on either side: the live features lose some at the ends.
+    const int a = std::max(0, first - 2), b = std::min(int(cepFrames) - 1, last + 2);
+    if (b < a) return 0.0;
+    double score[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::string search = pass == 0 ? "one_p_" + Lower(phone) : against.empty() ? "any" : "one_p_" + Lower(against);
+      if (ps_set_search(m_judge, search.c_str()) < 0) return 0.0;
+      RestartMean(m_judge, mean);
+      if (ps_start_utt(m_judge) < 0) return 0.0;
+      ps_process_cep(m_judge, cep + a, b - a + 1, FALSE, FALSE);
+      ps_end_utt(m_judge);
+      // Frames that no phone covers tell nothing; frames that only the expected phone
+      // cannot cover, that it fits as badly as anything can.
+      if (!HypothesisScore(m_judge, &score[pass], pass == 0 ? nullptr : heard)) {
+        if (pass == 1) return 0.0;
+        score[0] = -1e9;
+      }
+    }
+    if (score[0] < -1e8) return WORD_GOP_BAD;
+    if (heard->rfind("p_", 0) == 0) *heard = Upper(heard->substr(2));
+    return std::min(0.0, score[0] - score[1]) / std::max(1, last - first + 1);
+  };
+  // The weakest words have every sound judged, the others only the sounds that the
+  // phone search took for something else.
+  std::vector<bool> whole(result->words.size(), false);
+  for (size_t w : order) whole[w] = true;
+  for (size_t w = 0; w < result->words.size(); ++w) {
+    WordScore& ws = result->words[w];
+    double weakest = 1.0;
+    for (size_t p = 0; p < ws.phones.size(); ++p) {
+      PhoneScore& sound = ws.phones[p];
+      const bool other = sound.said != sound.phone;
+      if (!whole[w] && !other && sound.added.empty()) continue;
+      sound.judged = true;
+      if (sound.said.empty()) sound.gop = PHONE_LEFT_OUT_GOP;
+      else sound.gop = judge(sound.phone, "", sound.firstFrame, sound.lastFrame, &sound.heard);
+      bool weak = other && sound.gop < PHONE_OTHER_GOP;
+      if (!sound.added.empty()) {
+        // The vowel counts when silence does not fit its frames about as well.
+        std::string h;
+        sound.addedGop = judge("SIL", sound.added, sound.addedFirst, sound.addedLast, &h);
+        if (sound.addedGop < PHONE_ADDED_GOP) weak = true;
+        else sound.added.clear();
+      }
+      if (weak && sound.gop < weakest) {
+        weakest = sound.gop;
+        ws.weakPhone = int(p);
+      }
+    }
+  }
+  fe_free_2d(cep);
 }
 
 UtteranceScore CScorer::ScoreRecording(const std::vector<std::string>& alternatives,

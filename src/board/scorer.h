@@ -5,6 +5,11 @@
 // give a goodness of pronunciation (GOP) for the utterance and for each word; it is
 // mapped onto 0..100. Audio is fed while the learner speaks, so that only the end of
 // the search is left when the utterance ends.
+//
+// For a sentence a third search aligns its sounds (board/phone_grammar.h), with the
+// sounds Korean speakers are known to say for some of them as alternatives; a sound
+// taken for another, left out or followed by a vowel is then judged on its own frames
+// against the best single phone, and told when that confirms it.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +23,26 @@ struct ScorerConfig {
   std::string modelDir = "/usr/share/pocketsphinx/model/en-us/en-us";
   std::string dictionary = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
   std::string phoneLm = "/usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin";
+  // How many of an utterance's weakest words have their sounds judged (0: every word).
+  int judgedWords = 2;
+};
+
+// One sound of a word as the forced search over phones aligned it.
+struct PhoneScore {
+  std::string phone;  // expected, CMU phone set ("L")
+  std::string said;   // what the phone search took: the phone, a sound often said for
+                      // it ("R"), or "" when it was left out
+  std::string added;  // a vowel said after a word's last consonant, or ""
+  // Per frame, the expected phone against the best single phone over the same frames
+  // (<= 0); judged for the weakest words and for sounds taken for another, 0 for the
+  // others.
+  double gop = 0.0;
+  bool judged = false;
+  int firstFrame = 0;
+  int lastFrame = -1;  // before firstFrame when left out
+  int addedFirst = 0, addedLast = -1;
+  double addedGop = 0.0;  // silence against the vowel over the vowel's frames
+  std::string heard;  // the best single phone over its frames ("SIL" for silence)
 };
 
 struct WordScore {
@@ -26,6 +51,10 @@ struct WordScore {
   double gop = 0.0;    // per frame, <= 0 for a good match
   int firstFrame = 0;
   int lastFrame = 0;
+  // The word's sounds in order (empty when the phones could not be aligned), and the
+  // weakest of them: -1 when none is weak enough to tell the learner.
+  std::vector<PhoneScore> phones;
+  int weakPhone = -1;
 };
 
 struct UtteranceScore {
@@ -70,13 +99,25 @@ class CScorer {
                                 const std::vector<int16_t>& samples);
 
  private:
-  bool SetGrammar(const std::string& name, const std::string& jsgf);
+  bool SetGrammar(ps_decoder_t* ps, const std::string& name, const std::string& jsgf);
+  // The sentence as a grammar of its sounds, each pronunciation of a word an alternative.
+  void JudgeSounds(UtteranceScore* result);
+  std::string PhoneJsgf(const std::string& sentence, std::vector<std::vector<std::vector<std::string>>>* words);
 
   std::string m_dictionary;
   ps_decoder_t* m_forced = nullptr;
   ps_decoder_t* m_loop = nullptr;
-  std::vector<float> m_forcedMean, m_loopMean;  // the model's cepstral means
+  // The forced search over the sentence's phones, each phone a word of its own (the
+  // library of this age gives no phone segments of a word search).
+  ps_decoder_t* m_phones = nullptr;
+  // Judges one sound over its frames: the expected phone against the best of all.
+  ps_decoder_t* m_judge = nullptr;
+  std::vector<int16_t> m_samples;  // of the utterance, for the judge
+  int m_judgedWords = 2;
+  std::vector<float> m_forcedMean, m_loopMean, m_phonesMean;  // the model's cepstral means
   bool m_inUtterance = false;
+  bool m_phoneUtterance = false;
+  std::vector<std::vector<std::vector<std::string>>> m_phoneWords;  // per word, its pronunciations
   int m_grammarSerial = 0;
   std::vector<std::string> m_alternatives;  // of the utterance in progress
 };

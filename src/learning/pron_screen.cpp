@@ -7,6 +7,7 @@
 #include "base/qt_text.h"
 #include "captions/caption_data.h"
 #include "learning/graphs.h"
+#include "learning/pron_hint.h"
 #include "learning/study_choice.h"
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
@@ -238,6 +239,7 @@ bool CPronunciationScreen::PronunciationStep(int event, int arg) {
       if (IsAutomatic()) return PronunciationStep(STEP_NEXT, 1);
       return true;
     case STEP_HINT: {
+      m_bSoundsShown = false;
       const int32_t c = list.CurrentCaption();
       if (c >= 0) SetText(HINT_TEXT, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
       return true;
@@ -305,6 +307,9 @@ bool CPronunciationScreen::ShowSentence() {
 
 bool CPronunciationScreen::Listen() {
   SetText(VERDICT_TEXT, QString());
+  // The last attempt's sounds are not this one's.
+  if (m_bSoundsShown) SetText(HINT_TEXT, QString());
+  m_bSoundsShown = false;
   if (CWordScoreGraph* words = WordGraph()) words->Clear();
   StopSpeech();
   BeginTurn();
@@ -338,6 +343,7 @@ bool CPronunciationScreen::OnResult() {
   if (m_ctx.Board().GetWordScoreInfo(info.get())) {
     if (CWordScoreGraph* words = WordGraph()) words->SetWords(*info);
   }
+  ShowWeakSounds();
   if (CVoiceGraph* voice = VoiceGraph()) {
     m_ctx.Board().SetAsrMagnitude(voice->LearnerCurve());
     voice->update();
@@ -354,6 +360,16 @@ bool CPronunciationScreen::OnResult() {
     m_ctx.TraceVerdict(caption, int(raw), -1, QStringLiteral("Poor"));
   }
   return PronunciationStep(STEP_REPLAY, 1);
+}
+
+// The weak sound of the weakest word or two goes into the hint line, which the learner
+// reads right above the sentence; the translation button clears it as it clears the
+// translation.
+void CPronunciationScreen::ShowWeakSounds() {
+  std::vector<WeakSound> sounds;
+  if (m_ctx.Board().GetWeakSounds(&sounds, WEAK_SOUND_WORDS) <= 0) return;
+  SetText(HINT_TEXT, WeakSoundsText(sounds));
+  m_bSoundsShown = true;
 }
 
 bool CPronunciationScreen::Replay() {

@@ -34,6 +34,8 @@ class CPronunciationScreen : public CLearningScreen {
 
   // Trailing silence that ends the learner's utterance, in ms.
   static constexpr unsigned long TRAILING_SILENCE_MS = 500;
+  // Words whose weak sound the hint line tells after a result.
+  static constexpr int WEAK_SOUND_WORDS = 2;
 
   explicit CPronunciationScreen(CScreenHost& ctx);
 
@@ -62,6 +64,7 @@ class CPronunciationScreen : public CLearningScreen {
   bool Listen();
   bool OnResult();
   bool Replay();
+  void ShowWeakSounds();
   // AllStop(0), and the ready sound's turn, if one is waiting, cancelled.
   void StopSpeech();
   void StopReplay();
@@ -72,6 +75,7 @@ class CPronunciationScreen : public CLearningScreen {
 
   bool m_bReplaying = false;
   bool m_bSkipNextEntered = false;
+  bool m_bSoundsShown = false;  // the hint line holds the weak sounds, not the translation
 };
 
 }  // namespace tv

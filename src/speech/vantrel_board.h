@@ -11,6 +11,7 @@
 #include "speech/speech_messages.h"
 
 #include <string>
+#include <vector>
 
 class QObject;
 
@@ -23,6 +24,16 @@ enum : int {
   INPUT_QUALITY_NOISY = 2,    // the room was too loud against the voice for a fair score
   INPUT_QUALITY_CLIPPED = 3,  // the voice was louder than the input takes (clipped)
   INPUT_QUALITY_QUIET = 4,    // the voice was too quiet: closer to the microphone, or louder
+};
+
+// A sound of a word that the learner did not say as the sentence has it.
+struct WeakSound {
+  std::string word;     // as the grammar writes it ("light")
+  std::string letters;  // the letters of the word that spell the sound ("l")
+  std::string phone;    // the sentence's sound, in the CMU phone set ("L")
+  std::string said;     // the sound heard in its place ("R"); "" when it was left out
+  std::string added;    // a vowel heard after it (a word's last consonant), or ""
+  int wordIndex = 0;    // the word's place in the utterance, from 0
 };
 
 class CVantrelBoard {
@@ -75,6 +86,13 @@ class CVantrelBoard {
   // WM_SPEECH_RESULT or WM_SPEECH_NOMATCH is posted, so that the screens can say why a
   // score is low.
   virtual int GetInputQuality() { return INPUT_QUALITY_UNKNOWN; }
+  // The weak sounds of the last recognised utterance, one per word, weakest word first,
+  // at most max; returns their number. Engines that cannot tell give none.
+  virtual int GetWeakSounds(std::vector<WeakSound>* sounds, int max) {
+    (void)max;
+    if (sounds) sounds->clear();
+    return 0;
+  }
 };
 
 }  // namespace tv

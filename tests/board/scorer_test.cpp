@@ -1,10 +1,15 @@
+#include "board/phone_grammar.h"
 #include "board/pron_dictionary.h"
+#include "board/weak_sounds.h"
 #include "board/scorer.h"
 #include "test_audio.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
+#include <cstdlib>
+#include "board/audio_device.h"
 
 namespace {
 
@@ -85,6 +90,140 @@ TEST(Scorer, WordsLearntLaterScoreAsWordsGivenAtTheStart) {
   CScorer none;
   EXPECT_FALSE(none.Init(broken, sentences, &error));
   EXPECT_NE(error.find("no-such.dict"), std::string::npos) << error;
+}
+
+// A learner saying espeak-ng phonemes ("[[...]]" input), in the same quiet room as Spoken.
+std::vector<int16_t> SaidAsPhonemes(const std::string& phonemes) {
+  const std::string wav = TempDir() + "/phonemes.wav";
+  const std::string cmd = "espeak-ng -v en-us -w " + wav + " \"[[" + phonemes + "]]\"";
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::vector<int16_t> speech;
+  ReadAudioFile(wav, &speech, nullptr);
+  std::vector<int16_t> out(size_t(0.4 * SAMPLE_RATE), 0);
+  out.insert(out.end(), speech.begin(), speech.end());
+  out.resize(out.size() + size_t(0.9 * SAMPLE_RATE), 0);
+  const std::vector<int16_t> noise = tv::board::test::Noise(double(out.size()) / SAMPLE_RATE + 0.1, 30.0);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = int16_t(std::clamp(int(out[i]) + noise[i], -32768, 32767));
+  return out;
+}
+
+// The phone search places every sound of the sentence, in the dictionary's order, each
+// after the one before and inside its own word's stretch of the recording.
+TEST(Scorer, AlignsTheSentencesSoundsInOrderOverTheWords) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  const UtteranceScore r = scorer.ScoreRecording({"we found a map inside the bottle"},
+                                                 Spoken("We found a map inside the bottle."));
+  ASSERT_TRUE(r.matched);
+  const std::vector<std::vector<std::string>> expected = {
+      {"W", "IY"}, {"F", "AW", "N", "D"}, {"AH"}, {"M", "AE", "P"},
+      {"IH", "N", "S", "AY", "D"}, {"DH", "AH"}, {"B", "AA", "T", "AH", "L"}};
+  ASSERT_EQ(r.words.size(), expected.size());
+  int previousEnd = -1;
+  for (size_t w = 0; w < r.words.size(); ++w) {
+    const WordScore& word = r.words[w];
+    std::vector<std::string> phones;
+    for (const PhoneScore& p : word.phones) phones.push_back(p.phone);
+    EXPECT_EQ(phones, expected[w]) << word.word;
+    for (const PhoneScore& p : word.phones) {
+      EXPECT_EQ(p.said, p.phone) << word.word;
+      EXPECT_LE(p.firstFrame, p.lastFrame) << word.word << " " << p.phone;
+      EXPECT_GT(p.firstFrame, previousEnd) << word.word << " " << p.phone;
+      previousEnd = std::max(previousEnd, p.lastFrame);
+    }
+    ASSERT_FALSE(word.phones.empty());
+    // The two searches place a word's edges apart by a silence at most: most of the
+    // word's frames are its sounds'.
+    const int overlap = std::min(word.lastFrame, word.phones.back().lastFrame) -
+                        std::max(word.firstFrame, word.phones.front().firstFrame) + 1;
+    EXPECT_GE(overlap * 10, (word.lastFrame - word.firstFrame + 1) * 6) << word.word;
+  }
+}
+
+// "right" said for "light": the sound told is the l, heard as an r; said right, the
+// word has no sound to tell. Voice commands get no sounds.
+TEST(Scorer, TellsTheSoundSaidAsAnother) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  const UtteranceScore wrong = scorer.ScoreRecording({"the light is on"}, SaidAsPhonemes("D@ r'aIt Iz 0n"));
+  ASSERT_TRUE(wrong.matched);
+  ASSERT_EQ(wrong.words.size(), 4u);
+  const WordScore& light = wrong.words[1];
+  ASSERT_EQ(light.weakPhone, 0);
+  EXPECT_EQ(light.phones[0].phone, "L");
+  EXPECT_EQ(light.phones[0].said, "R");
+  const std::vector<tv::WeakSound> told = WeakSoundsOf(wrong, 2);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told[0].word, "light");
+  EXPECT_EQ(told[0].letters, "l");
+  EXPECT_EQ(told[0].said, "R");
+  EXPECT_EQ(told[0].wordIndex, 1);
+
+  const UtteranceScore right = scorer.ScoreRecording({"the light is on"}, SaidAsPhonemes("D@ l'aIt Iz 0n"));
+  ASSERT_TRUE(right.matched);
+  ASSERT_EQ(right.words.size(), 4u);
+  EXPECT_EQ(right.words[1].weakPhone, -1);
+  EXPECT_EQ(right.words[1].phones[0].said, "L");
+
+  const UtteranceScore command = scorer.ScoreRecording({"play movie", "stop movie"}, Spoken("play movie"));
+  ASSERT_TRUE(command.matched);
+  for (const WordScore& w : command.words) EXPECT_TRUE(w.phones.empty()) << w.word;
+}
+
+// The phone search's words read back into the sentence: a sound taken for another, a
+// last consonant left out (also when the next word begins with it) or followed by a
+// vowel, and a word's second pronunciation.
+TEST(PhoneGrammar, ReadsWhatWasSaidForEachSound) {
+  const std::vector<std::vector<std::vector<std::string>>> words = {
+      {{"B", "UH", "K"}}, {{"K", "IY", "P", "S"}}, {{"R", "EH", "D"}, {"R", "IY", "D"}}};
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> said;  // per sound "said[+added]", "-" left out
+  } cases[] = {
+      {{"p_b", "p_uh", "p_k", "p_k", "p_iy", "p_p", "p_s", "p_r", "p_eh", "p_d"},
+       {"B", "UH", "K", "K", "IY", "P", "S", "R", "EH", "D"}},
+      {{"p_b", "p_uh", "p_k", "p_iy", "p_p", "p_s", "s_r_l", "p_iy", "p_d"},
+       {"B", "UH", "-", "K", "IY", "P", "S", "L", "IY", "D"}},
+      {{"p_b", "p_uh", "p_k", "v_uh", "p_k", "p_iy", "p_p", "p_r", "p_eh", "p_d", "v_ah"},
+       {"B", "UH", "K+UH", "K", "IY", "P", "-", "R", "EH", "D+AH"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<SaidSound>> said;
+    ASSERT_TRUE(ReadSaidSounds(c.names, words, &said)) << c.names.size();
+    std::vector<std::string> got;
+    for (const auto& word : said)
+      for (const SaidSound& s : word) got.push_back((s.said.empty() ? "-" : s.said) + (s.added.empty() ? "" : "+" + s.added));
+    EXPECT_EQ(got, c.said);
+  }
+  std::vector<std::vector<SaidSound>> said;
+  EXPECT_FALSE(ReadSaidSounds({"p_b", "p_uh"}, words, &said));
+  // Only the known confusions are alternatives, and the grammar offers them.
+  EXPECT_EQ(ConfusedSounds("L"), std::vector<std::string>{"R"});
+  EXPECT_TRUE(ConfusedSounds("K").empty());
+  const std::string rule = WordSoundsRule({{"L", "AY", "T"}}, false);
+  EXPECT_NE(rule.find("s_l_r"), std::string::npos) << rule;
+  EXPECT_NE(rule.find("v_ah"), std::string::npos) << rule;
+  EXPECT_EQ(WordSoundsRule({{"L", "AY", "T"}}, true).find("v_ah"), std::string::npos);
+}
+
+TEST(WeakSounds, LettersOfTheSound) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> phones;
+    size_t index;
+    const char* letters;
+  } cases[] = {
+      {"light", {"L", "AY", "T"}, 0, "l"},      {"light", {"L", "AY", "T"}, 1, "igh"},
+      {"light", {"L", "AY", "T"}, 2, "t"},      {"think", {"TH", "IH", "NG", "K"}, 0, "th"},
+      {"phone", {"F", "OW", "N"}, 0, "ph"},     {"coffee", {"K", "AA", "F", "IY"}, 2, "ff"},
+      {"very", {"V", "EH", "R", "IY"}, 0, "v"}, {"zoo", {"Z", "UW"}, 0, "z"},
+      {"book", {"B", "UH", "K"}, 2, "k"},       {"bread", {"B", "R", "EH", "D"}, 1, "r"},
+      {"they", {"DH", "EY"}, 0, "th"},          {"lazy", {"L", "EY", "Z", "IY"}, 2, "z"},
+      {"captain's", {"K", "AE", "P", "T", "AH", "N", "Z"}, 6, "s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LettersOfSound(c.word, c.phones, c.index), c.letters) << c.word << " " << c.index;
 }
 
 }  // namespace

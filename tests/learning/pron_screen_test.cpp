@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "learning/pron_hint.h"
 #include "learning/pron_screen.h"
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
@@ -411,6 +412,83 @@ TEST_F(PronScreenTest, HintShowsAndHidesTheTranslation) {
   Press(1045);
   Press(1029);
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+}
+
+// The engine's weak sounds go into the hint line after a result and leave it when the
+// learner speaks again; a translation the learner asked for stays when there are none.
+TEST_F(PronScreenTest, WeakSoundsInTheHintLine) {
+  Enter();
+  Press(1029);
+  WeakSound light;
+  light.word = "light";
+  light.letters = "l";
+  light.phone = "L";
+  light.said = "R";
+  WeakSound book;
+  book.word = "book";
+  book.letters = "k";
+  book.phone = "K";
+  book.said = "K";
+  book.added = "UH";
+  m_board->m_weakSounds = {light, book, light};
+  m_board->m_pronScore = 80;
+  ModelVoiceEnds();
+  Attempt(5000);
+  EXPECT_EQ(Verdict(), "Good");
+  EXPECT_EQ(Calls("GetWeakSounds(2)"), 1);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), WeakSoundLine(light) + "\r\n" + WeakSoundLine(book));
+  m_board->m_weakSounds.clear();
+  m_board->PostReplayDone();
+  Deliver();
+  ModelVoiceEnds();
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  Press(1045);
+  ModelVoiceEnds();
+  Attempt(5000);
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
+  // A failed attempt tells no sounds.
+  m_board->m_weakSounds = {light};
+  m_board->PostReplayDone();
+  Deliver();
+  ModelVoiceEnds();
+  Attempt(-1);
+  Attempt(-1);
+  EXPECT_EQ(Verdict(), "Failed");
+  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
+}
+
+// Each known confusion has its tip; another sound is told by its letters alone.
+TEST(PronHint, LineForEachConfusion) {
+  struct Case {
+    const char* word;
+    const char* letters;
+    const char* phone;
+    const char* said;
+    const char* added;
+    const char* line;
+  } cases[] = {
+      {"light", "l", "L", "R", "", "light: l — l은 혀끝을 윗잇몸에 붙이고 소리 내요"},
+      {"right", "r", "R", "L", "", "right: r — r은 혀끝을 어디에도 대지 않고 말아요"},
+      {"coffee", "ff", "F", "P", "", "coffee: ff — f는 윗니를 아랫입술에 대고 바람을 내요"},
+      {"very", "v", "V", "B", "", "very: v — v는 윗니를 아랫입술에 대고 목을 울려요"},
+      {"think", "th", "TH", "S", "", "think: th — th는 혀끝을 이 사이에 물고 바람을 내요"},
+      {"they", "th", "DH", "D", "", "they: th — th는 혀끝을 이 사이에 물고 목을 울려요"},
+      {"zoo", "z", "Z", "JH", "", "zoo: z — z는 혀를 떼고 벌처럼 '즈-' 하고 울려요"},
+      {"hand", "d", "D", "", "", "hand: d — 끝소리를 빠뜨리지 말고 끝까지 내요"},
+      {"book", "k", "K", "K", "UH", "book: k — 끝소리 뒤에 '으'를 붙이지 말아요"},
+      {"ship", "i", "IH", "IY", "", "ship: i"},
+      {"light", "l", "L", "L", "", "light: l"},
+  };
+  for (const Case& c : cases) {
+    WeakSound s;
+    s.word = c.word;
+    s.letters = c.letters;
+    s.phone = c.phone;
+    s.said = c.said;
+    s.added = c.added;
+    EXPECT_EQ(WeakSoundLine(s), QString::fromUtf8(c.line)) << c.word;
+  }
+  EXPECT_EQ(WeakSoundsText({}), "");
 }
 
 TEST_F(PronScreenTest, LeavingAndEnteringKeepThePosition) {

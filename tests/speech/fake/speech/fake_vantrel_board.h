@@ -6,6 +6,7 @@
 #include "platform/winmsg.h"
 #include "speech/vantrel_board.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class CFakeVantrelBoard : public CVantrelBoard {
   WORD_SCORE_INFO m_words;   // GetWordScoreInfo fills from this when nCount > 0
   std::vector<float> m_curve = {1.0f, 2.0f, 3.0f};  // SetAsrMagnitude / SetTtsMagnitude
   int m_inputQuality = INPUT_QUALITY_UNKNOWN;        // GetInputQuality
+  std::vector<WeakSound> m_weakSounds;               // GetWeakSounds
   QObject* m_window = nullptr;
 
   int Initialize(QObject* window, const char* grammar, const char*, const char*) override {
@@ -64,6 +66,11 @@ class CFakeVantrelBoard : public CVantrelBoard {
   int GetInputQuality() override {
     Log("GetInputQuality()");
     return m_inputQuality;
+  }
+  int GetWeakSounds(std::vector<WeakSound>* sounds, int max) override {
+    Log("GetWeakSounds(" + std::to_string(max) + ")");
+    sounds->assign(m_weakSounds.begin(), m_weakSounds.begin() + std::min<long>(max, long(m_weakSounds.size())));
+    return int(sounds->size());
   }
 
   // The engine's messages, posted to the window given to Initialize (or to target).
