@@ -71,6 +71,24 @@ bool EnsurePageSetup(std::string* error) {
   return true;
 }
 
+// Closes a folder of the learner's own to everyone else (older starts made it 0755).
+bool MakePrivate(const std::string& path, std::string* error) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = path + " is not a folder";
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    *error = path + " belongs to another user";
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), st.st_mode & 07700) != 0) {
+    *error = "cannot close " + path + " to other users: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string DefaultUserFolder() {
@@ -84,10 +102,12 @@ std::string DefaultUserFolder() {
 bool PrepareUserFolder(const FirstRunPlaces& places, std::string* error) {
   const std::string install = StripSlashes(places.installFolder);
   const std::string own = StripSlashes(places.userFolder);
-  if (!MakeDirs(own)) {
+  if (!MakeDirs(DirName(own)) || (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)) {
     *error = "cannot create " + own + ": " + std::strerror(errno);
     return false;
   }
+  // The learner's scores, names and profile are nobody else's to read.
+  if (!MakePrivate(own, error)) return false;
   std::vector<std::string> entries;
   if (DIR* dir = ::opendir(install.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
@@ -117,11 +137,20 @@ bool PrepareUserFolder(const FirstRunPlaces& places, std::string* error) {
   }
 
   // The folders the player writes into are the learner's, whatever the installation has.
+  // A link there that leads into the installation is one an older start made and goes;
+  // one the learner made to a folder of their own is theirs and stays.
   for (const char* name : {"user", "board"}) {
     const std::string path = own + "/" + name;
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    bool learnersLink = false;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+      const std::string to = n > 0 ? std::string(target, size_t(n)) : std::string();
+      if (to == install || to.rfind(install + "/", 0) == 0) ::unlink(path.c_str());
+      else learnersLink = true;
+    }
+    if (!learnersLink && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
       *error = "cannot create " + path + ": " + std::strerror(errno);
       return false;
     }
@@ -129,6 +158,7 @@ bool PrepareUserFolder(const FirstRunPlaces& places, std::string* error) {
       *error = path + " is not a folder";
       return false;
     }
+    if (!learnersLink && !MakePrivate(path, error)) return false;
   }
   for (const std::string& name : entries) {
     if (IsWrittenFolder(name)) continue;

@@ -38,7 +38,9 @@ FirstRunResult RunFirstRun(const FirstRunPlaces& places);
 
 // Makes or repairs the learner's folder: links to every entry of the installation but
 // user/ and board/, those two as real folders. Links it made earlier that lead nowhere
-// are removed; real files and folders of the learner's are never replaced.
+// are removed; real files and folders of the learner's are never replaced, nor a link
+// of theirs at user/ or board/ that leads out of the installation. The folder and its
+// user/ and board/ are the learner's alone (0700).
 bool PrepareUserFolder(const FirstRunPlaces& places, std::string* error);
 
 }  // namespace tv

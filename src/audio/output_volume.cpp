@@ -65,15 +65,18 @@ COutputVolume::COutputVolume(uint32_t componentType, IMixerSystem& system,
 }
 
 uint32_t COutputVolume::GetOutputVolume() {
+  m_bReadFailed = true;
   if (m_bUseLibrary) return GetThroughLibrary();
   if (!m_device || !m_bHasVolumeControl) return 0;
   std::vector<uint32_t> values;
   m_bLastResult = m_device->GetControlValues(m_dwVolumeControlId, m_cChannels, 0, values);
   if (!m_bLastResult || values.empty()) return 0;
+  m_bReadFailed = false;
   return values[0] > 65535 ? 65535 : values[0];
 }
 
 bool COutputVolume::SetOutputVolume(uint32_t value) {
+  if (m_bWritesHeld) return false;
   if (m_bUseLibrary) return SetThroughLibrary(value);
   if (!m_device || !m_bHasVolumeControl) return false;
   if (value < MIXER_MINIMUM) value = MIXER_MINIMUM;
@@ -88,6 +91,7 @@ uint32_t COutputVolume::GetThroughLibrary() {
   auto getVolume = reinterpret_cast<GetVolumeFn>(library->Symbol("GetVolume"));
   if (!getVolume) return 0;
   const float f = getVolume();
+  m_bReadFailed = !(f >= 0.0f || f < 0.0f);  // not a number: nothing was read
   if (f <= 0.0f) return MIXER_MINIMUM;
   if (f >= 1.0f) return 65535;
   if (!(f > 0.0f)) return 0;  // not a number

@@ -60,9 +60,27 @@ class COutputVolume {
   COutputVolume(const COutputVolume&) = delete;
   COutputVolume& operator=(const COutputVolume&) = delete;
 
-  // 0 when the volume cannot be read.
+  // 0 when the volume cannot be read (ReadFailed tells that case from a volume of 0).
   uint32_t GetOutputVolume();
   bool SetOutputVolume(uint32_t value);
+  // Whether the last GetOutputVolume could not read the volume.
+  bool ReadFailed() const { return m_bReadFailed; }
+
+  // While one lives, SetOutputVolume writes nothing (and fails): a value shown for a
+  // volume that could not be read is not the learner's to be written back.
+  class WriteHold {
+   public:
+    WriteHold(COutputVolume& volume, bool hold) : m_volume(volume), m_was(volume.m_bWritesHeld) {
+      volume.m_bWritesHeld = m_was || hold;
+    }
+    ~WriteHold() { m_volume.m_bWritesHeld = m_was; }
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+
+   private:
+    COutputVolume& m_volume;
+    bool m_was;
+  };
 
   bool UsesLibrary() const { return m_bUseLibrary; }
   bool IsOpen() const { return m_device != nullptr; }
@@ -83,6 +101,8 @@ class COutputVolume {
   uint32_t m_dwVolumeControlId = 0;
   uint32_t m_dwMuteControlId = 0;
   bool m_bHasVolumeControl = false;
+  bool m_bReadFailed = false;
+  bool m_bWritesHeld = false;
 };
 
 }  // namespace tv

@@ -293,7 +293,12 @@ bool CMainDlg::SetupControls() {
   if (!SetupWordScoreGraph(Static(1048), m_scoreUp, m_scoreDown)) return false;
 
   COutputVolume& volume = m_services.volume ? *m_services.volume : TheOutputVolume();
-  ShowVolume(static_cast<int>(volume.GetOutputVolume()));
+  const uint32_t current = volume.GetOutputVolume();
+  {
+    // A volume that could not be read is shown as 0 but not written back.
+    COutputVolume::WriteHold hold(volume, volume.ReadFailed());
+    ShowVolume(static_cast<int>(current));
+  }
   CMicrophoneMixer& mixer = m_services.mixer ? *m_services.mixer : TheMicrophoneMixer();
   mixer.Open();
   mixer.FindMicrophoneLine();

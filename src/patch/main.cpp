@@ -3,8 +3,12 @@
 #include "patch/patch_app.h"
 
 int main(int argc, char** argv) {
-  QApplication qtApp(argc, argv);  // the patch reads no command line
+  // The patch reads no command line: Qt is given the program name alone, so that no
+  // "-platform" or "-stylesheet" on it is obeyed.
+  (void)argc;
+  int qtArgc = 1;
+  QApplication qtApp(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("Talvenor_Ani_Patch"));
   theApp.InitInstance();
-  return 0;
+  return theApp.ExitCode();
 }

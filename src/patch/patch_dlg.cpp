@@ -17,6 +17,7 @@
 #include "patch/dialog_font.h"
 #include "patch/patch_files.h"
 #include "patch/patch_icon.h"
+#include "platform/drives.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -107,6 +108,20 @@ void CTalvenor_Ani_PatchDlg::OnTimer(int id) {
         reject();
         return;
       }
+      // The package gives a learner a folder of links: what runs is the installation
+      // they lead to. An installation we cannot write is said now, before any copy.
+      m_installFolder = tv::patch::InstallationToPatch(tv::ResolvePath(m_strPath));
+      LogLine("installation", QString::fromStdString(m_installFolder));
+      if (std::string why; !tv::patch::CanWriteInstallation(m_installFolder, &why)) {
+        tv::ShowMessageBox(this,
+                           QStringLiteral("Talvenor 애니메이션이 설치된 폴더에 쓸 수 없습니다.\n\r%1\n\r"
+                                          "관리자 권한으로 패치를 다시 실행하십시요.\n\r작업을 중지합니다.")
+                               .arg(QString::fromStdString(why)),
+                           kProgramName, tv::MsgButtons::Ok, tv::MsgIcon::Warning);
+        m_exitCode = 1;
+        reject();
+        return;
+      }
       m_timers.SetTimer(TIMER_COPY, 1000);
       break;
     case TIMER_COPY: {
@@ -114,10 +129,29 @@ void CTalvenor_Ani_PatchDlg::OnTimer(int id) {
       m_status->repaint();  // the copies hold the event loop; show the text before them
       std::string module = m_moduleFile.empty() ? tv::patch::ModuleFileName() : m_moduleFile;
       std::string folder = tv::patch::FolderOf(module);
-      auto done = tv::patch::PerformCopySteps(m_strPath, folder, tv::patch::TickCount());
-      QString steps;
-      for (bool ok : done) steps += ok ? QLatin1Char('1') : QLatin1Char('0');
+      const int32_t tick = tv::patch::TickCount();
+      auto done = tv::patch::PerformCopySteps(m_installFolder, folder, tick);
+      QString steps, failed;
+      const auto table = tv::patch::CopySteps(m_installFolder, folder, tick);
+      for (size_t i = 0; i < done.size(); ++i) {
+        steps += done[i] ? QLatin1Char('1') : QLatin1Char('0');
+        if (!done[i])
+          failed += QStringLiteral("\n\r%1 → %2")
+                        .arg(QString::fromStdString(tv::ResolvePath(table[i].from)),
+                             QString::fromStdString(tv::ResolvePath(table[i].to)));
+      }
       LogLine("copies", steps);
+      if (!failed.isEmpty()) {
+        m_exitCode = 1;
+        tv::ShowMessageBox(this, QStringLiteral("다음 파일을 복사하지 못했습니다.") + failed, kProgramName,
+                           tv::MsgButtons::Ok, tv::MsgIcon::Warning);
+      }
+      // The completion is said only when the program that runs was replaced.
+      if (!done[1]) {
+        SetStatus(QStringLiteral("Talvenor 애니메이션 - 패치하지 못했습니다 ..."));
+        m_timers.SetTimer(TIMER_END, 500);
+        break;
+      }
       m_timers.SetTimer(TIMER_DONE, 1000);
       break;
     }
@@ -126,7 +160,8 @@ void CTalvenor_Ani_PatchDlg::OnTimer(int id) {
       m_timers.SetTimer(TIMER_END, 500);
       break;
     case TIMER_END:
-      accept();
+      if (m_exitCode == 0) accept();
+      else reject();
       break;
     default:
       break;
@@ -146,8 +181,9 @@ void CTalvenor_Ani_PatchDlg::SetStatus(const QString& text) {
 void CTalvenor_Ani_PatchDlg::done(int result) {
   // Closing ends the work: no timer of the chain may fire on the closed window.
   m_timers.KillAll();
-  LogLine("result", result == QDialog::Accepted ? QStringLiteral("accepted")
-                                                : QStringLiteral("cancelled"));
+  LogLine("result", m_exitCode != 0               ? QStringLiteral("failed")
+                    : result == QDialog::Accepted ? QStringLiteral("accepted")
+                                                  : QStringLiteral("cancelled"));
   QDialog::done(result);
 }
 

@@ -36,6 +36,11 @@ class CTalvenor_Ani_PatchDlg : public QDialog {
   QLabel* StatusControl() const { return m_status; }
   QString StatusText() const;
   const std::string& InstallFolder() const { return m_strPath; }
+  // The installation the copies went to (a real path), and the program's exit status:
+  // 0 when every copy was made, 1 when the installation could not be written or a copy
+  // failed.
+  const std::string& PatchedFolder() const { return m_installFolder; }
+  int ExitCode() const { return m_exitCode; }
 
   void done(int result) override;
 
@@ -54,6 +59,8 @@ class CTalvenor_Ani_PatchDlg : public QDialog {
 
   tv::CTimerTable m_timers{this};
   std::string m_strPath;       // installation folder from the registry
+  std::string m_installFolder; // the installation patched, a real path
+  int m_exitCode = 0;
   std::string m_moduleFile;
   QLabel* m_status;
   int m_statusWidth = 0;  // the control's width in the template

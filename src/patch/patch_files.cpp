@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "platform/drives.h"
@@ -183,6 +184,40 @@ bool CopyReplacing(const std::string& source, const std::string& target,
     return false;
   }
   ::fsync(dir.Get());
+  return true;
+}
+
+std::string InstallationToPatch(const std::string& programFolder) {
+  const std::string folder = programFolder.size() > 1 && programFolder.back() == '/'
+                                 ? programFolder.substr(0, programFolder.size() - 1)
+                                 : programFolder;
+  auto linkText = [&](const char* name) {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink((folder + "/" + name).c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  };
+  const std::string program = linkText("Talvenor_Ani.exe");
+  const std::string suffix = "/Talvenor_Ani.exe";
+  if (program.size() <= suffix.size() || program.front() != '/' ||
+      program.compare(program.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return folder;
+  const std::string installation = program.substr(0, program.size() - suffix.size());
+  struct stat st{};
+  // The learner's own folder, closed to others, with the layout the first start makes.
+  if (linkText("skin") != installation + "/skin" || ::lstat(folder.c_str(), &st) != 0 ||
+      st.st_uid != ::geteuid() || (st.st_mode & 022) != 0 || RealPath(installation).empty())
+    return folder;
+  return RealPath(installation);
+}
+
+bool CanWriteInstallation(const std::string& installFolder, std::string* why) {
+  for (const std::string& folder : {installFolder, installFolder + "/skin/ani/main"}) {
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+      if (errno == ENOENT && folder != installFolder) continue;  // that copy fails alone
+      *why = folder + ": " + std::strerror(errno);
+      return false;
+    }
+  }
   return true;
 }
 

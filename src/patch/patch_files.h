@@ -61,8 +61,20 @@ inline constexpr size_t COPY_STEP_COUNT = 4;
 std::array<CopyStep, COPY_STEP_COUNT> CopySteps(std::string_view installFolder,
                                                std::string_view patchFolder, int32_t tick);
 
+// The installation the player that runs is in, for "Program Path" resolved to a real
+// path. Usually the folder itself. The package's first start gives a learner a folder
+// of links instead (docs/install.md): the learner's own, its program a link to
+// "<installation>/Talvenor_Ani.exe" and its skin/ a link to "<installation>/skin";
+// patching that folder would change copies nothing runs, so the installation the links
+// lead to is patched.
+std::string InstallationToPatch(const std::string& programFolder);
+
+// Whether the patch can write every folder its copies go to; *why names the first that
+// it cannot.
+bool CanWriteInstallation(const std::string& installFolder, std::string* why);
+
 // Performs the steps in order; a failed step does not stop the later ones. The
-// results are for tests and the log: the patch itself reports none of them.
+// results say which steps replaced their target.
 std::array<bool, COPY_STEP_COUNT> PerformCopySteps(std::string_view installFolder,
                                                   std::string_view patchFolder, int32_t tick);
 

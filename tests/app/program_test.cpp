@@ -16,7 +16,7 @@ namespace {
 class Program : public AppFixture {
  protected:
   // answers nullptr: boxes are shown and wait for a learner, so the process keeps running.
-  pid_t Launch(const char* answers) {
+  pid_t Launch(const char* answers, const char* qtOption = nullptr, const char* qtValue = nullptr) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("TALVENOR_MSGBOX_LOG", Log().c_str(), 1);
@@ -26,7 +26,7 @@ class Program : public AppFixture {
       int devnull = ::open("/dev/null", O_WRONLY);
       ::dup2(devnull, 2);  // Qt's offscreen chatter
       std::string exe = std::string(std::getenv("TALVENOR_BUILD_DIR")) + "/src/app/talvenor-ani";
-      ::execl(exe.c_str(), exe.c_str(), nullptr);
+      ::execl(exe.c_str(), exe.c_str(), qtOption, qtValue, nullptr);
       ::_exit(127);
     }
     return pid;
@@ -69,6 +69,14 @@ class Program : public AppFixture {
     return out;
   }
 };
+
+// The player reads no command line, and Qt is not given it either: a platform named
+// there is not looked for.
+TEST_F(Program, QtIsGivenNoArguments) {
+  pid_t pid = Launch("", "-platform", "no-such-platform");
+  EXPECT_EQ(WaitFor(pid, 20), 0);
+  EXPECT_TRUE(Boxes().empty());
+}
 
 TEST_F(Program, NoProgramPathEndsWithoutAWord) {
   pid_t pid = Launch("");

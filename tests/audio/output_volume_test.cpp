@@ -91,6 +91,26 @@ TEST_F(OutputVolumeMixerTest, FailedReadGivesZeroAndFailedWriteFalse) {
   EXPECT_EQ(volume.GetOutputVolume(), 40000u);  // unchanged
 }
 
+// At start-up the window shows the volume it read and writes it back: a read that
+// failed must not become a volume of 2000 (3 %) on the device.
+TEST_F(OutputVolumeMixerTest, AFailedReadIsNotWrittenBack) {
+  COutputVolume volume(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, m_system, m_loader);
+  EXPECT_EQ(volume.GetOutputVolume(), 40000u);
+  EXPECT_FALSE(volume.ReadFailed());
+  m_system.State().failing = {FakeMixerCall::GetValues};
+  const uint32_t shown = volume.GetOutputVolume();
+  EXPECT_TRUE(volume.ReadFailed());
+  m_system.State().failing.clear();
+  {
+    COutputVolume::WriteHold hold(volume, volume.ReadFailed());
+    EXPECT_FALSE(volume.SetOutputVolume(shown));
+  }
+  EXPECT_TRUE(m_system.State().writes.empty());
+  EXPECT_EQ(m_system.State().Values(VOLUME_ID), (std::vector<uint32_t>{40000, 30000}));
+  EXPECT_TRUE(volume.SetOutputVolume(50000)) << "the learner's own moves are written";
+  EXPECT_EQ(m_system.State().writes.size(), 1u);
+}
+
 // The library way, on the test module built beside this test.
 class OutputVolumeLibraryTest : public ::testing::Test {
  protected:

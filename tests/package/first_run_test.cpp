@@ -174,6 +174,49 @@ TEST_F(FirstRunTest, TheLearnersFolderFollowsAnUpdatedInstallation) {
   EXPECT_EQ(Link("Talvenor_Ani.exe"), m_places.installFolder + "/Talvenor_Ani.exe");
 }
 
+// A link the learner put at user/ or board/ (to a folder of their own) is theirs and
+// stays; one an older start made into the installation gives way to a real folder.
+TEST_F(FirstRunTest, TheLearnersOwnLinksAtUserAndBoardAreKept) {
+  MakeInstallationReadOnly();
+  ASSERT_EQ(tv::RunFirstRun(m_places).programPath, m_places.userFolder);
+  const std::string mine = m_dir / "my-scores";
+  fs::create_directories(mine);
+  std::ofstream(mine + "/userlist.lst") << "names";
+  fs::remove_all(m_places.userFolder + "/user");
+  fs::create_directory_symlink(mine, m_places.userFolder + "/user");
+  fs::remove_all(m_places.userFolder + "/board");
+  fs::create_directory_symlink(m_places.installFolder + "/Sound", m_places.userFolder + "/board");
+
+  const tv::FirstRunResult r = tv::RunFirstRun(m_places);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(Link("user"), mine);
+  EXPECT_EQ(ReadText(mine + "/userlist.lst"), "names");
+  EXPECT_EQ(Link("board"), "<not a link>");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(m_places.userFolder + "/board")));
+}
+
+// The learner's folder is the learner's alone, also one an older start left open; a
+// shared installation's user/ keeps what its administrator gave it.
+TEST_F(FirstRunTest, TheLearnersFolderIsPrivateAndASharedOneIsLeftAsItIs) {
+  auto mode = [](const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+  };
+  const std::string shared = m_places.installFolder + "/user";
+  ::chmod(shared.c_str(), 02775);
+  ASSERT_EQ(tv::RunFirstRun(m_places).programPath, m_places.installFolder);
+  EXPECT_EQ(mode(shared), 02775u);
+
+  tv::RegDeleteTree(tv::RegHive::CurrentUser, "Software");
+  MakeInstallationReadOnly();
+  fs::create_directories(m_places.userFolder + "/user");
+  ::chmod(m_places.userFolder.c_str(), 0755);
+  ::chmod((m_places.userFolder + "/user").c_str(), 0755);
+  ASSERT_EQ(tv::RunFirstRun(m_places).programPath, m_places.userFolder);
+  for (const std::string& folder : {m_places.userFolder, m_places.userFolder + "/user", m_places.userFolder + "/board"})
+    EXPECT_EQ(mode(folder), 0700u) << folder;
+}
+
 TEST(FirstRunFolder, DefaultUserFolderFollowsXdgDataHome) {
   const char* data = std::getenv("XDG_DATA_HOME");
   const std::string saved = data ? data : "";

@@ -54,7 +54,9 @@ class PatchProgram : public PatchFixture {
   }
   std::string Program() const { return Q() + "/talvenor-ani-patch"; }
 
-  PatchRun Start() {
+  // extraArgs go on the command line (which the patch does not read); asLearner runs
+  // it as a user who is not root when the test runs as root.
+  PatchRun Start(std::vector<std::string> extraArgs = {}, bool asLearner = false) {
     const std::string patchLog = m_dir + "/patch.jsonl";
     const std::string boxLog = m_dir + "/boxes.jsonl";
     fs::remove(patchLog);
@@ -74,7 +76,17 @@ class PatchProgram : public PatchFixture {
     for (std::string& kv : env) envp.push_back(kv.data());
     envp.push_back(nullptr);
     std::string program = Program();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : extraArgs) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool dropRoot = asLearner && ::geteuid() == 0;
+    if (dropRoot) {
+      // The learner reads the patch folder and the store and writes the logs, nothing more.
+      for (const std::string& log : {patchLog, boxLog}) WriteFile(log, "", 0666);
+      ::chmod(m_dir.c_str(), 0755);
+      ::chmod(Reg().c_str(), 0755);
+      for (const auto& e : fs::recursive_directory_iterator(Reg())) ::chmod(e.path().c_str(), 0644);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -83,7 +95,20 @@ class PatchProgram : public PatchFixture {
     run.tickBefore = tv::patch::TickCount();
     auto begin = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    int rc = 0;
+    if (dropRoot) {
+      pid = ::fork();
+      if (pid == 0) {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 2);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+      }
+      rc = pid > 0 ? 0 : errno;
+    } else {
+      rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    }
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(rc, 0);
     if (rc != 0) return run;
@@ -183,14 +208,17 @@ TEST_F(PatchProgram, NoInstallationFolderShowsTheMessageAndChangesNoFile) {
   }
 }
 
-TEST_F(PatchProgram, WithoutButtonIniTheOtherTwoAreReplacedAndTheRunCompletes) {
+TEST_F(PatchProgram, WithoutButtonIniTheOtherTwoAreReplacedAndTheMissingFileIsSaid) {
   SetProgramPath(tv::RegHive::CurrentUser, Inst());
   fs::remove(Q() + "/button.ini");
   PatchRun run = Start();
-  EXPECT_EQ(run.result, "accepted");
-  EXPECT_EQ(run.texts, AllTexts());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.result, "failed");
+  EXPECT_EQ(run.texts, AllTexts()) << "the program that runs was replaced";
   EXPECT_EQ(run.copies, "1101");
-  EXPECT_TRUE(run.boxes.empty());
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_NE(run.boxes[0]["text"].get<std::string>().find(Q() + "/button.ini"), std::string::npos)
+      << run.boxes[0]["text"];
   EXPECT_EQ(ReadFile(Inst() + "/Talvenor_Ani.exe"), NEW_PLAYER);
   EXPECT_EQ(ReadFile(Inst() + "/audio2.dll"), NEW_DLL);
   EXPECT_EQ(ReadFile(Inst() + "/skin/ani/main/button.ini"), OLD_INI);
@@ -224,14 +252,61 @@ TEST_F(PatchProgram, CopiesFollowNoLinkOutOfTheInstallation) {
   fs::create_directory_symlink(Outside() + "/skin", Inst() + "/skin");
   const auto outside = Snapshot(Outside());
   PatchRun run = Start();
-  EXPECT_EQ(run.result, "accepted");
+  EXPECT_EQ(run.result, "failed");
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.copies, "0101");
+  EXPECT_EQ(run.boxes.size(), 1u) << "the refused backup and button.ini are said";
   EXPECT_EQ(Snapshot(Outside()), outside);
   EXPECT_TRUE(Backups(Inst()).empty());
   EXPECT_FALSE(fs::is_symlink(Inst() + "/Talvenor_Ani.exe"));
   EXPECT_EQ(ReadFile(Inst() + "/Talvenor_Ani.exe"), NEW_PLAYER);
   EXPECT_EQ(ModeOf(Inst() + "/Talvenor_Ani.exe"), 0755u);
   EXPECT_EQ(ReadFile(Inst() + "/audio2.dll"), NEW_DLL);
+}
+
+// The package's layout: "Program Path" is the learner's folder of links into the
+// installation. What runs is the installation, so that is what is patched; the
+// learner's links stay links.
+TEST_F(PatchProgram, TheLearnersFolderOfLinksPatchesTheInstallationItLeadsTo) {
+  const std::string own = m_dir + "/home/.local/share/talvenor-ani";
+  fs::create_directories(own + "/user");
+  fs::create_directories(own + "/board");
+  for (const char* name : {"Talvenor_Ani.exe", "skin", "audio2.dll"})
+    fs::create_symlink(Inst() + "/" + name, own + "/" + name);
+  const auto links = Snapshot(own);
+  SetProgramPath(tv::RegHive::CurrentUser, own);
+  PatchRun run = Start();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.result, "accepted");
+  EXPECT_EQ(run.copies, "1111");
+  EXPECT_EQ(run.texts, AllTexts());
+  ExpectPatched(Inst());
+  EXPECT_EQ(Snapshot(own), links);
+}
+
+// A learner on an installation only root may write: nothing can be patched, and the
+// patch says so and fails instead of reporting a completion.
+TEST_F(PatchProgram, AnInstallationThatCannotBeWrittenIsSaidAndNothingIsReported) {
+  SetProgramPath(tv::RegHive::CurrentUser, Inst());
+  if (::geteuid() != 0) ::chmod(Inst().c_str(), 0555);
+  const auto before = Snapshot(Inst());
+  PatchRun run = Start({}, true);
+  ::chmod(Inst().c_str(), 0755);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.result, "failed");
+  EXPECT_EQ(run.texts, (std::vector<std::string>{kStart, kSearch}));
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_NE(run.boxes[0]["text"].get<std::string>().find(Inst()), std::string::npos) << run.boxes[0]["text"];
+  EXPECT_EQ(Snapshot(Inst()), before);
+}
+
+// The command line goes to nobody: Qt does not take "-platform" from it either.
+TEST_F(PatchProgram, QtIsGivenNoArguments) {
+  SetProgramPath(tv::RegHive::CurrentUser, Inst());
+  PatchRun run = Start({"-platform", "no-such-platform"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.result, "accepted");
+  ExpectPatched(Inst());
 }
 
 }  // namespace
