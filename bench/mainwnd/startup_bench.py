@@ -90,6 +90,19 @@ def click(display, origin, rect):
     xdo(display, "click", 1)
 
 
+def main_window(display, proc, size, timeout):
+    """The player's visible window of the main menu's size (not the splash), or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and proc.poll() is None:
+        for wid in xdo(display, "search", "--onlyvisible", "--pid", proc.pid, "").split():
+            g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", wid).split())
+            if g and (int(g["WIDTH"]), int(g["HEIGHT"])) == tuple(size):
+                time.sleep(0.5)  # its pictures painted
+                return wid
+        time.sleep(0.05)
+    return None
+
+
 def film_memory(inst, extra_env, display, seconds=8, timeout=30):
     """(player MB, mpv MB) while the demo film plays; None where it could not be measured."""
     trace = h.Trace(inst.work / "trace.log")
@@ -100,11 +113,24 @@ def film_memory(inst, extra_env, display, seconds=8, timeout=30):
         proc = subprocess.Popen([str(inst.install / "Talvenor_Ani.exe")], cwd=inst.work, env=env,
                                 stdout=log, stderr=subprocess.STDOUT)
         try:
-            if wait_visible(display, proc, time.monotonic(), timeout) is not None:
-                wid = xdo(display, "search", "--onlyvisible", "--pid", proc.pid, "").split()[0]
+            wid = main_window(display, proc, inst.window_size("main"), timeout)
+            if wid:
                 g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", wid).split())
                 origin = (int(g["X"]), int(g["Y"]))
                 main = inst.skin_rects("main")
+                # The film screen wants a learner: a new one is added and logged in.
+                time.sleep(1.0)
+                click(display, origin, main[1 + h.MAIN_IDS.index(1076)])
+                dlg = main_window(display, proc, inst.dialog_size("login"), 5)
+                if dlg:
+                    g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", dlg).split())
+                    at = (int(g["X"]), int(g["Y"]))
+                    click(display, at, h.LOGIN_NAME_EDIT)
+                    xdo(display, "type", "--delay", 20, "bench")
+                    click(display, at, h.LOGIN_ADD)
+                    time.sleep(0.2)
+                    click(display, at, h.LOGIN_LOGIN)
+                    time.sleep(0.5)
                 click(display, origin, main[1 + h.MAIN_IDS.index(1001)])
                 if trace.wait_for(lambda e: h.is_screen(e, 10, 20), 10, proc, poll=0.01):
                     time.sleep(0.5)
