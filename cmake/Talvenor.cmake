@@ -64,18 +64,18 @@ function(talvenor_test)
   endif()
 endfunction()
 
-# talvenor_main_window_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT s] [ENV K=V ...])
+# talvenor_main_window_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT s] [ENV K=V ...] [LABELS ...])
 # A test program on the main window's fixture (tests/mainwnd/main_dlg_fixture.h): the
 # window over the fake film player, speech engine and mixer, with the build's default
 # skin, no mounted discs and the null sound output. LIBS and ENV add to those.
 function(talvenor_main_window_test)
-  cmake_parse_arguments(M "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT M_TIMEOUT)
     set(M_TIMEOUT 240)
   endif()
   talvenor_test(NAME ${M_NAME} SOURCES ${M_SOURCES}
     LIBS tv_mainwnd tv_playback_fake tv_speech_fake tv_audio_testing tv_test_support ${M_LIBS} Qt6::Test
-    TIMEOUT ${M_TIMEOUT}
+    TIMEOUT ${M_TIMEOUT} LABELS ${M_LABELS}
     ENV TALVENOR_MOUNT_TABLE=/dev/null TALVENOR_AUDIO_OUTPUT=null ${M_ENV})
   target_include_directories(${M_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/mainwnd)
   add_dependencies(${M_NAME} tv_skin_ani)

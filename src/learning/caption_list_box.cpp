@@ -154,6 +154,11 @@ bool CCaptionListBox::SetRoles(int count, const int* roles, const std::string* n
   return true;
 }
 
+void CCaptionListBox::ClearRoles() {
+  m_nRoleCount = 0;
+  viewport()->update();
+}
+
 int CCaptionListBox::GetRoleSlot(int caption) const {
   if (!m_pModel || caption < 0 || caption >= m_pModel->GetCaptionCount()) return -1;
   const int role = m_pModel->GetCaptionRole(caption);

@@ -50,6 +50,7 @@ class CCaptionListBox : public QListView {
   // False, and nothing changed, for a count below 1 or missing arrays.
   bool SetRoles(int count, const int* roles, const std::string* names);
   int GetRoleCount() const { return m_nRoleCount; }
+  void ClearRoles();
   int GetRoleSlot(int caption) const;
   int GetSelectedRoleSlot() const;
   std::string GetRoleDisplayName(int caption) const;

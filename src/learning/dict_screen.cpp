@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QFont>
 #include <QLineEdit>
 #include <QTextCharFormat>
@@ -143,7 +144,7 @@ void CDictationScreen::OnChoiceChanged(int comboId) {
 }
 
 void CDictationScreen::OnPlaybackTick(int sync) {
-  if (sync == SYNC_ENTERED) Step(STEP_CAPTION_ENTERED, 1);
+  if (sync == SYNC_ENTERED || PastTheLastCaption(sync)) Step(STEP_CAPTION_ENTERED, 1);
 }
 
 // ---- entering the screen
@@ -209,7 +210,9 @@ bool CDictationScreen::DictationStep(int event, int arg) {
     case STEP_CHECK:
     case STEP_SHOW_ANSWER: {
       QLineEdit* edit = m_ctx.AnswerEdit();
-      const int r = m_sentence.SubmitAnswer(AnswerBytes(edit ? edit->text() : QString()));
+      // A sentence is scored once: after its score (the answer shown with blanks
+      // left open included) the next Enter or Show Answer goes on.
+      const int r = m_bScored ? 0 : m_sentence.SubmitAnswer(AnswerBytes(edit ? edit->text() : QString()));
       if (r == -1) {
         ScoreSentence();
       } else if (r == 0) {
@@ -238,8 +241,9 @@ bool CDictationScreen::MoveSentence(int event) {
 
   std::string text;
   if (event == STEP_PREVIOUS) {
-    m_bPrepared = false;
+    // On the first sentence nothing moves, and its typed answers stay.
     if (list.Position < 1) return false;
+    m_bPrepared = false;
     text = list.PreviousText();
   } else if (event == STEP_CURRENT) {
     text = list.CurrentText();
@@ -248,8 +252,16 @@ bool CDictationScreen::MoveSentence(int event) {
     if (list.Position + 1 >= list.Count && ContinueInNextPart(m_ctx.Users().iDictIndex)) return true;
     text = list.NextText();
   }
-  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled())
+  // A caption without letters (a music sign, "...") is nothing to write down: the
+  // next one in the same direction, forwards from the first.
+  for (int32_t tries = 0; tries < list.Count && !text.empty() && !CDictationSentence::HasLetters(text); ++tries) {
+    m_bPrepared = false;
+    text = event == STEP_PREVIOUS && list.Position > 0 ? list.PreviousText() : list.NextText();
+  }
+  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled()) {
+    const QSignalBlocker quiet(practice);
     practice->setCurrentIndex(list.Position);
+  }
   if (text.empty()) return true;
   if (!m_bPrepared) Prepare(text);
   return DictationStep(STEP_PLAY_SEGMENT, 1);
@@ -262,6 +274,23 @@ void CDictationScreen::PrepareCurrentSentence() {
   if (!text.empty()) Prepare(text);
 }
 
+void CDictationScreen::ShowSentenceInTheChoice() {
+  // The sentence box shows the sentence practised, also when another list than the
+  // practice sentences is chosen: its entry when it is one of them, else its text.
+  QComboBox* box = m_ctx.Combo(PRACTICE_BOX);
+  if (!box || box->isEnabled()) return;
+  const int32_t caption = List().CurrentCaption();
+  int entry = -1;
+  for (int k = 0; k < box->count() && k < m_ctx.Captions().GetPracticeCount(); ++k)
+    if (m_ctx.Captions().GetPracticeCaption(k) == caption) {
+      entry = k;
+      break;
+    }
+  const QSignalBlocker quiet(box);
+  box->setPlaceholderText(entry < 0 ? Cp949ToQString(List().CurrentText()) : QString());
+  box->setCurrentIndex(entry);
+}
+
 void CDictationScreen::Prepare(const std::string& text) {
   m_sentence.SetBlankMode(m_ctx.Users().iStudyLevel + 1);
   m_sentence.SetSentence(text);
@@ -272,12 +301,15 @@ void CDictationScreen::Prepare(const std::string& text) {
   SetText(TRANSLATION_TEXT, QString());
   SetText(SCORE_TEXT, QString());
   m_bPrepared = true;
+  m_bScored = false;
+  ShowSentenceInTheChoice();
 }
 
 void CDictationScreen::ScoreSentence() {
   DrawBlanked();
   m_sentence.MarkWords();
   DrawMarked();
+  m_bScored = true;
   const int32_t p = m_sentence.GetPercentage();
   const int32_t average = m_ctx.Users().RecordScore(SCREEN_DICT, List().CurrentCaption(), p);
   SetText(SCORE_TEXT, QString::number(p));

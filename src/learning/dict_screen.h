@@ -64,6 +64,7 @@ class CDictationScreen : public CLearningScreen {
   void DrawBlanked();
   void DrawMarked();
   void ClearMarked();
+  void ShowSentenceInTheChoice();
   void SetText(int id, const QString& text) const;
   CStudyList& List() const;
 
@@ -71,6 +72,8 @@ class CDictationScreen : public CLearningScreen {
   bool m_bSkipNextEntered = false;
   // Whether the sentence shown has its blanks for the current study level.
   bool m_bPrepared = false;
+  // The current sentence has its score.
+  bool m_bScored = false;
 };
 
 }  // namespace tv

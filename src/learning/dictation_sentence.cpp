@@ -56,18 +56,43 @@ void CDictationSentence::SetSentence(std::string_view text) {
   Cursor = 0;
 }
 
+bool CDictationSentence::HasLetters(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+      continue;
+    }
+    if (c < 0xA1 || c > 0xAF) return true;  // Hangul, Hanja
+    ++i;                                    // a symbol's trail byte
+  }
+  return false;
+}
+
+int32_t CDictationSentence::BlankableCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < WordCount; ++i) n += HasLetters(Words[size_t(i)].Word) ? 1 : 0;
+  return n;
+}
+
 void CDictationSentence::ChooseBlanks(int32_t n) {
   if (n < 0) n = BlankMode;
   if (n == 0) return;
-  n = std::min(n, WordCount);
-  for (int32_t i = 0; i < WordCount; ++i) Words[size_t(i)].IsBlank = i < n;
+  std::array<int32_t, MAX_WORDS> blankable{};
+  int32_t count = 0;
+  for (int32_t i = 0; i < WordCount; ++i) {
+    Words[size_t(i)].IsBlank = false;
+    if (HasLetters(Words[size_t(i)].Word)) blankable[size_t(count++)] = i;
+  }
+  n = std::min(n, count);
+  for (int32_t k = 0; k < count; ++k) Words[size_t(blankable[size_t(k)])].IsBlank = k < n;
   // Each word swaps its flag with that of a word drawn from the program's sequence.
   // Its upper half is used: the low bits of the sequence repeat with a short period
   // (the lowest two every four values), which would leave words of a four-word
   // sentence that could never be blanked.
-  for (int32_t i = 0; i < WordCount; ++i) {
-    const int32_t j = int32_t((NextRandom() >> 16) % uint32_t(WordCount));
-    std::swap(Words[size_t(i)].IsBlank, Words[size_t(j)].IsBlank);
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = int32_t((NextRandom() >> 16) % uint32_t(count));
+    std::swap(Words[size_t(blankable[size_t(k)])].IsBlank, Words[size_t(blankable[size_t(j)])].IsBlank);
   }
   Answered = 0;
 }
@@ -79,7 +104,7 @@ int CDictationSentence::SubmitAnswer(std::string_view text) {
   Words[size_t(Cursor)].Answer = std::string(text);
   ++Cursor;
   ++Answered;
-  return Answered < BlankMode && Answered < WordCount ? 1 : -1;
+  return Answered < BlankMode && Answered < BlankableCount() ? 1 : -1;
 }
 
 bool CDictationSentence::AnswerMatches(std::string_view answer, std::string_view word) {
@@ -111,7 +136,7 @@ CDictationSentence::Mark CDictationSentence::MarkOf(int32_t i) const {
 }
 
 int32_t CDictationSentence::GetPercentage() const {
-  const int32_t n = std::min(BlankMode, WordCount);
+  const int32_t n = std::min(BlankMode, BlankableCount());
   if (n <= 0) return 100;
   return Correct * 100 / n;
 }

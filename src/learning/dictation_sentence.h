@@ -31,16 +31,22 @@ class CDictationSentence {
   // Trims the text, splits it into at most MAX_WORDS words and forgets blanks and
   // answers.
   void SetSentence(std::string_view text);
-  // n < 0 takes BlankMode, 0 changes nothing. Picks min(n, WordCount) blanks at
-  // random; answers count from none again.
+  // n < 0 takes BlankMode, 0 changes nothing. Picks min(n, BlankableCount()) blanks
+  // at random among the words with letters (a "♪" or "123" is never a blank); answers
+  // count from none again.
   void ChooseBlanks(int32_t n = -1);
+  // Words with letters, the ones that can be blanks.
+  int32_t BlankableCount() const;
+  // Whether CP949 text holds a letter: an ASCII letter, or a two-byte character out of
+  // the symbol rows (lead bytes 0xA1 ... 0xAF: signs, music notes, boxes, numerals).
+  static bool HasLetters(std::string_view text);
   // The answer for the next blank in word order: 1 when blanks are left, -1 when this
   // was the last, 0 when there was no blank left to fill (nothing is stored then).
   int SubmitAnswer(std::string_view text);
   // Counts the right blanks; MarkOf tells each word's mark afterwards.
   void MarkWords();
   Mark MarkOf(int32_t i) const;
-  // Right blanks in percent of min(BlankMode, WordCount); 100 without words.
+  // Right blanks in percent of min(BlankMode, BlankableCount()); 100 without any.
   int32_t GetPercentage() const;
 
   // The sentence with its blanks: every word, an open blank or "(answer)", each

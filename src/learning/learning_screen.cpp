@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "base/qt_text.h"
+#include "captions/caption_data.h"
 #include "learning/screen_host.h"
 #include "learning/study_list.h"
 #include "playback/playback_controller.h"
@@ -158,6 +159,15 @@ bool CLearningScreen::ContinueInNextPart(int32_t& remembered) {
   remembered = 0;
   if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(m_nScreen);
   return true;
+}
+
+bool CLearningScreen::PastTheLastCaption(int sync) {
+  if (sync != SYNC_BETWEEN) return false;
+  const CPlaybackController& c = m_ctx.Controller();
+  const int cur = c.GetCurrent();
+  const int count = m_ctx.Captions().GetCaptionCount();
+  return count > 0 && cur == count - 1 && c.GetPlayState() == PLAYSTATE_PLAYING &&
+         c.GetPosition() > m_ctx.Captions().GetCaption(cur).End;
 }
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tv {
 
@@ -92,6 +93,9 @@ class CLearningScreen {
   // learner goes on and the second part was loaded and this screen entered again
   // (remembered, the screen's kept position, goes to the part's beginning first).
   bool ContinueInNextPart(int32_t& remembered);
+  // The film plays on past the end of the last caption: a sentence's clip ends where
+  // the next caption begins, and the last one has none.
+  bool PastTheLastCaption(int sync);
 
   CScreenHost& m_ctx;
   int m_nScreen;
@@ -113,6 +117,25 @@ class CLearningScreen {
 // The window's timer that ends the indicator's "get ready" flash.
 constexpr int TIMER_INDICATOR = 1003;
 constexpr int TIMER_FLASH_MS = 1500;
+
+// What the listening indicator line of role-play and pronunciation says beside its
+// picture: the attempt's recorded score, a retry, or why nothing can be scored.
+namespace listen_line {
+// A meter level below this (about -70 dB) all through an attempt: no sound reached the
+// program at all (a dead or muted microphone, a null input).
+constexpr int QUIET_LEVEL = -6950;
+inline constexpr const char* RETRY = "다시 말해 보세요";
+inline constexpr const char* NOTHING_HEARD = "소리가 들리지 않습니다";
+inline constexpr const char* NO_MICROPHONE = "마이크를 찾을 수 없습니다";
+inline constexpr const char* SCORE = "점수 %1";
+// Whether a line has English words for the engine to listen for; when it has and the
+// engine still cannot listen, the microphone is missing.
+inline bool HasEnglishLetters(const std::string& text) {
+  for (char c : text)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return false;
+}
+}  // namespace listen_line
 
 // Event numbers the main window sends to every learning screen.
 constexpr int STEP_PLAY = 1;

@@ -1,7 +1,11 @@
 #include "learning/pron_screen.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "base/qt_text.h"
@@ -29,6 +33,7 @@ namespace {
 constexpr int SENTENCE_TEXT = 1047;
 constexpr int HINT_TEXT = 1128;
 constexpr int VERDICT_TEXT = 1044;
+constexpr int INDICATOR_TEXT = 1120;
 constexpr int LEVEL_METER = 1094;
 constexpr int SEEK_SLIDER = 1068;
 constexpr int PRACTICE_BOX = 1122;
@@ -36,6 +41,10 @@ constexpr int PRACTICE_BOX = 1122;
 // "on" button (1097) posts 1069 and the "off" button (1069) posts 1097.
 constexpr int AUTO_OFF = 1069;
 constexpr int AUTO_ON = 1097;
+
+const QString CANNOT_LISTEN = QStringLiteral("인식할 수 없는 문장");
+// How long automatic mode shows a verdict that has no replay before the next sentence.
+constexpr int VERDICT_SHOWN_MS = 1500;
 
 }  // namespace
 
@@ -72,6 +81,8 @@ void CPronunciationScreen::SetText(int id, const QString& text) const {
 
 void CPronunciationScreen::StopSpeech() {
   CancelReadySound();
+  ++m_nStops;
+  m_bListening = false;
   m_ctx.Board().AllStop(0);
 }
 
@@ -130,13 +141,20 @@ bool CPronunciationScreen::OnCommand(int id) {
 void CPronunciationScreen::OnChoiceChanged(int comboId) { OnStudyChoiceChanged(m_ctx, *this, comboId); }
 
 void CPronunciationScreen::OnSpeechResult(int raw, const char*) {
+  // An attempt heard after Pause or another sentence belongs to no sentence.
+  if (!m_bListening) return;
   m_nLastRawScore = raw;
   Step(STEP_RESULT, 1);
 }
 
+void CPronunciationScreen::OnSpeechLevel(int level) {
+  if (m_bListening) m_nLoudest = std::max(m_nLoudest, level);
+  CLearningScreen::OnSpeechLevel(level);
+}
+
 void CPronunciationScreen::OnNoMatch() {
   // A no-match after the screen itself stopped listening is the end of that work.
-  if (ListeningStopped()) return;
+  if (!m_bListening || ListeningStopped()) return;
   m_nLastRawScore = 0;
   Step(STEP_RESULT, 1);
 }
@@ -146,7 +164,7 @@ void CPronunciationScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
 void CPronunciationScreen::OnReplayDone() { Step(STEP_REPLAY_DONE, 1); }
 
 void CPronunciationScreen::OnPlaybackTick(int sync) {
-  if (sync == SYNC_ENTERED) Step(STEP_CAPTION_ENTERED, 1);
+  if (sync == SYNC_ENTERED || PastTheLastCaption(sync)) Step(STEP_CAPTION_ENTERED, 1);
 }
 
 // ---- entering the screen
@@ -165,8 +183,8 @@ void CPronunciationScreen::OnEnter(int) {
   m_ctx.Controller().GoToCaption(list.CurrentCaption());
   const std::string text = list.CurrentText();
   if (text.empty()) return;
+  ClearFeedback();
   CVoiceGraph* voice = VoiceGraph();
-  if (voice) voice->ClearLearnerCurve();
   SetText(HINT_TEXT, QString());
   SetText(SENTENCE_TEXT, Cp949ToQString(text));
   if (voice) {
@@ -256,6 +274,7 @@ bool CPronunciationScreen::MoveSentence(int event) {
   m_ctx.Controller().Pause();
   SetText(HINT_TEXT, QString());
   StopReplay();
+  ClearFeedback();
 
   std::string text;
   if (event == STEP_PREVIOUS) {
@@ -267,15 +286,25 @@ bool CPronunciationScreen::MoveSentence(int event) {
     if (list.Position + 1 >= list.Count && ContinueInNextPart(m_ctx.Users().iPronIndex)) return true;
     text = list.NextText();
   }
-  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled())
+  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled()) {
+    const QSignalBlocker quiet(practice);
     practice->setCurrentIndex(list.Position);
+  }
   if (text.empty()) return true;
   PronunciationStep(STEP_SHOW_SENTENCE, 1);
   return false;
 }
 
+void CPronunciationScreen::ClearFeedback() {
+  SetText(VERDICT_TEXT, QString());
+  SetText(INDICATOR_TEXT, QString());
+  if (CWordScoreGraph* words = WordGraph()) words->Clear();
+  if (CVoiceGraph* voice = VoiceGraph()) voice->ClearLearnerCurve();
+}
+
 bool CPronunciationScreen::ShowSentence() {
   CStudyList& list = List();
+  ClearFeedback();
   StopSpeech();
   SetIndicator(0);
   m_bLevelPending = false;
@@ -310,22 +339,50 @@ bool CPronunciationScreen::Listen() {
   // The last attempt's sounds are not this one's.
   if (m_bSoundsShown) SetText(HINT_TEXT, QString());
   m_bSoundsShown = false;
+  SetText(INDICATOR_TEXT, QString());
+  m_nLoudest = INT_MIN;
   if (CWordScoreGraph* words = WordGraph()) words->Clear();
   StopSpeech();
   BeginTurn();
   m_ctx.Board().AsrUpdatePcmFileSize();
   AfterReadySound([this] {
-    if (!m_ctx.Board().ActivateStartSentence(unsigned(List().CurrentCaption()), TRAILING_SILENCE_MS, 0))
-      StopSpeech();
+    if (m_ctx.Board().ActivateStartSentence(unsigned(List().CurrentCaption()), TRAILING_SILENCE_MS, 0)) {
+      m_bListening = true;
+      return;
+    }
+    StopSpeech();
+    m_bLevelPending = false;
+    SetIndicator(0);
+    if (listen_line::HasEnglishLetters(List().CurrentText())) {
+      // Words to listen for and still no listening: there is no microphone; the
+      // screen waits, as every sentence would fail alike.
+      SetText(INDICATOR_TEXT, QString::fromUtf8(listen_line::NO_MICROPHONE));
+      return;
+    }
+    // A sentence without words the engine can listen for: the learner is told, and
+    // automatic mode goes on to the next sentence.
+    SetText(INDICATOR_TEXT, CANNOT_LISTEN);
+    if (IsAutomatic()) NextAfterTheVerdict();
   });
   return true;
+}
+
+void CPronunciationScreen::NextAfterTheVerdict() {
+  // Long enough to be read; a pause or another sentence meanwhile has the last word.
+  const uint64_t now = m_nStops;
+  QTimer::singleShot(VERDICT_SHOWN_MS, m_ctx.Window(), [this, now] {
+    if (now == m_nStops && m_ctx.Screen() == SCREEN_PRON && IsAutomatic()) PronunciationStep(STEP_NEXT, 1);
+  });
 }
 
 bool CPronunciationScreen::OnResult() {
   const int level = m_ctx.Users().iStudyLevel;
   const uint32_t raw = uint32_t(m_nLastRawScore);
   const bool passed = raw >= RawThreshold(level);
+  // A no-match with no sound at all: the microphone hears nothing.
+  const bool nothingHeard = raw == 0 && m_nLoudest < listen_line::QUIET_LEVEL;
   if (TakeRetry(raw)) {
+    SetText(INDICATOR_TEXT, QString::fromUtf8(nothingHeard ? listen_line::NOTHING_HEARD : listen_line::RETRY));
     m_ctx.Board().AsrUpdatePcmFileSize();
     return false;
   }
@@ -335,9 +392,13 @@ bool CPronunciationScreen::OnResult() {
   if (raw == 0) {
     // No score, but the sentence comes back for review, as after "Poor".
     m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
+    SetText(INDICATOR_TEXT, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD) : QString());
     SetText(VERDICT_TEXT, QStringLiteral("Failed"));
     m_ctx.TraceVerdict(caption, 0, -1, QStringLiteral("Failed"));
-    return PronunciationStep(STEP_REPLAY_DONE, 1);
+    // Nothing to replay: the verdict stays a moment before automatic mode goes on.
+    m_bReplaying = false;
+    if (IsAutomatic()) NextAfterTheVerdict();
+    return true;
   }
   auto info = std::make_unique<WORD_SCORE_INFO>();
   if (m_ctx.Board().GetWordScoreInfo(info.get())) {
@@ -351,11 +412,13 @@ bool CPronunciationScreen::OnResult() {
   if (passed) {
     const int p = m_ctx.Board().GetPronScore(raw);
     m_ctx.Users().RecordScore(SCREEN_PRON, caption, p);
+    SetText(INDICATOR_TEXT, QString::fromUtf8(listen_line::SCORE).arg(p));
     const QString verdict = p < VerdictThreshold(level) ? QStringLiteral("?") : QStringLiteral("Good");
     SetText(VERDICT_TEXT, verdict);
     m_ctx.TraceVerdict(caption, int(raw), p, verdict);
   } else {
     m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
+    SetText(INDICATOR_TEXT, QString());
     SetText(VERDICT_TEXT, QStringLiteral("Poor"));
     m_ctx.TraceVerdict(caption, int(raw), -1, QStringLiteral("Poor"));
   }

@@ -46,6 +46,7 @@ class CPronunciationScreen : public CLearningScreen {
   // The film stops where the sentence's caption ends.
   void OnPlaybackTick(int sync) override;
   void OnSpeechResult(int raw, const char* text) override;
+  void OnSpeechLevel(int level) override;
   void OnNoMatch() override;
   void OnSpeechDone() override;
   void OnReplayDone() override;
@@ -68,6 +69,10 @@ class CPronunciationScreen : public CLearningScreen {
   // AllStop(0), and the ready sound's turn, if one is waiting, cancelled.
   void StopSpeech();
   void StopReplay();
+  // The verdict, the word bars and the learner curve of an attempt cleared.
+  void ClearFeedback();
+  // Automatic mode: the next sentence once the verdict has been seen.
+  void NextAfterTheVerdict();
   CStudyList& List() const;
   CVoiceGraph* VoiceGraph() const;
   CWordScoreGraph* WordGraph() const;
@@ -76,6 +81,12 @@ class CPronunciationScreen : public CLearningScreen {
   bool m_bReplaying = false;
   bool m_bSkipNextEntered = false;
   bool m_bSoundsShown = false;  // the hint line holds the weak sounds, not the translation
+  // Between a successful ActivateStartSentence and the end of that work.
+  bool m_bListening = false;
+  // The loudest level of the attempt, to tell a silent microphone from a no-match.
+  int m_nLoudest = 0;
+  // Counts the stops of speech work: a continuation scheduled before one is dropped.
+  uint64_t m_nStops = 0;
 };
 
 }  // namespace tv

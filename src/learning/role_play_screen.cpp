@@ -1,6 +1,7 @@
 #include "learning/role_play_screen.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "captions/caption_data.h"
 #include "dialogs/dialog_result.h"
@@ -23,7 +24,9 @@ namespace {
 constexpr int ID_PLAY = 1014, ID_PAUSE = 1042, ID_STOP = 1015, ID_PREVIOUS = 1022, ID_NEXT = 1023;
 constexpr int ID_FILM_VOICE = 1026, ID_STANDARD_VOICE = 1041;
 constexpr int ID_KOREAN = 1088, ID_ENGLISH = 1089, ID_CHOOSE_ROLES = 1063;
-constexpr int ID_SEEK = 1043, ID_METER = 1086;
+constexpr int ID_SEEK = 1043, ID_METER = 1086, ID_INDICATOR = 1121;
+
+const QString CANNOT_LISTEN = QStringLiteral("인식할 수 없는 대사");
 
 constexpr int TRAILING_SILENCE_MS = 500;
 
@@ -205,18 +208,53 @@ bool CRolePlayScreen::Step(int event, int arg) {
 }
 
 void CRolePlayScreen::Listen(int c) {
+  ShowLine(QString());
   BeginTurn();
   AfterReadySound([this, c] {
     m_ctx.ShowCaption(c);
     m_bListening = true;
     m_bSilent = false;
-    m_ctx.Board().ActivateStartSentence(static_cast<unsigned>(c), TRAILING_SILENCE_MS, 0);
+    m_nLoudest = INT_MIN;
+    if (m_ctx.Board().ActivateStartSentence(static_cast<unsigned>(c), TRAILING_SILENCE_MS, 0)) return;
+    m_bLevelPending = false;
+    if (listen_line::HasEnglishLetters(m_ctx.Captions().GetCaptionText(c, 0))) {
+      // Words to listen for and still no listening: there is no microphone. The screen
+      // stops here; every line would fail alike.
+      Step(STEP_PAUSE, 1);
+      ShowLine(QString::fromUtf8(listen_line::NO_MICROPHONE));
+      return;
+    }
+    // A line without words the engine can listen for ("...", Korean only): the learner
+    // is told, and the turn moves on as after an attempt, with nothing recorded.
+    m_ctx.Board().AllStop(0);
+    SetIndicator(0);
+    StopListeningWatch();
+    ShowLine(CANNOT_LISTEN);
+    NextTurn(c);
   });
+}
+
+void CRolePlayScreen::ShowLine(const QString& text) {
+  if (CSkinText* indicator = m_ctx.Text(ID_INDICATOR)) indicator->SetText(text);
+}
+
+void CRolePlayScreen::NextTurn(int c) {
+  if (m_ctx.Button(ID_FILM_VOICE)->IsChecked()) {
+    Step(STEP_FILM_TURN, 1);
+  } else if (c >= m_ctx.Captions().GetCaptionCount() - 1) {
+    Finish();
+  } else {
+    m_ctx.Controller().NextCaption();
+    Step(STEP_STANDARD_TURN, 1);
+  }
 }
 
 bool CRolePlayScreen::Result(int c) {
   const unsigned raw = static_cast<unsigned>(m_nLastRawScore);
+  // A no-match with no sound at all: the microphone hears nothing.
+  const bool nothingHeard = raw == 0 && m_nLoudest < listen_line::QUIET_LEVEL;
   if (TakeRetry(raw)) {
+    ShowLine(QString::fromUtf8(nothingHeard ? listen_line::NOTHING_HEARD : listen_line::RETRY));
     // The engine listens on; if it has in fact stopped, the watch says so.
     m_bSilent = false;
     m_levelWatch.start();
@@ -227,14 +265,9 @@ bool CRolePlayScreen::Result(int c) {
   StopListeningWatch();
   const int score = static_cast<int>(std::min(raw / 70u, 100u));
   m_ctx.Users().RecordScore(SCREEN_ROLE, c, score);
-  if (m_ctx.Button(ID_FILM_VOICE)->IsChecked()) {
-    Step(STEP_FILM_TURN, 1);
-  } else if (c >= m_ctx.Captions().GetCaptionCount() - 1) {
-    Finish();
-  } else {
-    m_ctx.Controller().NextCaption();
-    Step(STEP_STANDARD_TURN, 1);
-  }
+  ShowLine(nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD)
+                        : QString::fromUtf8(listen_line::SCORE).arg(score));
+  NextTurn(c);
   return true;
 }
 
@@ -250,6 +283,7 @@ bool CRolePlayScreen::ChooseRoles() {
 
 void CRolePlayScreen::OnSpeechLevel(int level) {
   if (m_bListening) {
+    m_nLoudest = std::max(m_nLoudest, level);
     m_levelWatch.start();
     // The engine was silent for a while and is heard again.
     if (m_bSilent) {
@@ -261,12 +295,14 @@ void CRolePlayScreen::OnSpeechLevel(int level) {
 }
 
 void CRolePlayScreen::OnSpeechResult(int raw, const char*) {
+  // An attempt heard after Pause, Stop or another turn belongs to no line.
+  if (!m_bListening) return;
   m_nLastRawScore = raw;
   Step(STEP_RESULT, 1);
 }
 
 void CRolePlayScreen::OnNoMatch() {
-  if (ListeningStopped()) return;
+  if (!m_bListening || ListeningStopped()) return;
   m_nLastRawScore = 0;
   Step(STEP_RESULT, 1);
 }

@@ -4,6 +4,7 @@
 // stops, the ready sound plays, the engine listens and the attempt is scored (one retry
 // when it falls short of the study level's threshold) and recorded.
 
+#include <QString>
 #include <QTimer>
 
 #include "learning/learning_screen.h"
@@ -45,6 +46,10 @@ class CRolePlayScreen : public CLearningScreen {
   void Finish();
   void Listen(int c);
   bool Result(int c);
+  // After a line's attempt: the film plays on, or the standard voice goes to the next line.
+  void NextTurn(int c);
+  // The indicator line's text beside its picture.
+  void ShowLine(const QString& text);
   bool ChooseRoles();
   void ChooseVoice(int id, int other);
   void ToggleLanguage(int id, int language);
@@ -55,6 +60,8 @@ class CRolePlayScreen : public CLearningScreen {
   bool m_bListening = false;
   // The level watch found the engine silent and set the indicator to idle.
   bool m_bSilent = false;
+  // The loudest level of the attempt, to tell a silent microphone from a no-match.
+  int m_nLoudest = 0;
   QTimer m_levelWatch;
 };
 

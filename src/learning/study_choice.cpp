@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
 #include "learning/screen_host.h"
+#include "learning/word_score_graph.h"
+#include "speech/vantrel_board.h"
 #include "playback/playback_controller.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -28,6 +31,7 @@ constexpr int CHOICE_ROLE_LIMIT = 30;
 
 constexpr int SENTENCE_TEXT = 1047;
 constexpr int HINT_TEXT = 1128;
+constexpr int VERDICT_TEXT = 1044;
 
 const QString NO_PRACTICE_SENTENCES = QStringLiteral("등록된 학습 문장이 없습니다.");
 const QString NOTHING_TO_REVIEW = QStringLiteral("오늘 복습할 문장이 없습니다");
@@ -89,9 +93,13 @@ bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, con
   } else if (index == -1) {
     if (practiceBox) practiceBox->setEnabled(true);
     if (characterBox) characterBox->setEnabled(false);
-    const int k = practiceBox ? practiceBox->currentIndex() : 0;
+    // The box may show a sentence of another list (no entry chosen): the first then.
+    const int k = practiceBox ? std::max(0, practiceBox->currentIndex()) : 0;
     if (!list.Build(CStudyList::KIND_PRACTICE, 0)) return false;
-    if (setChoice && practiceBox) practiceBox->setCurrentIndex(k);
+    if (practiceBox && (setChoice || practiceBox->currentIndex() < 0)) {
+      const QSignalBlocker quiet(practiceBox);
+      practiceBox->setCurrentIndex(k);
+    }
     // The practice choice starts at the sentence chosen in its box.
     start = list.CaptionAt(k);
     position = k;
@@ -111,7 +119,10 @@ bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, con
       shown = index;
     }
     list.Build(kind, arg);
-    if (setChoice && characterBox) characterBox->setCurrentIndex(shown);
+    if (setChoice && characterBox) {
+      const QSignalBlocker quiet(characterBox);
+      characterBox->setCurrentIndex(shown);
+    }
     // The other choices start where the learner was; a new list shorter than that
     // starts at its first entry, so that the sentence shown and the film still agree.
     if (!list.SetPosition(remembered)) list.SetPosition(0);
@@ -124,9 +135,19 @@ bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, con
     list.SetPosition(position);
   }
   if (pron) {
-    if (auto* voice = dynamic_cast<CVoiceGraph*>(ctx.Static(VOICE_GRAPH_ID))) voice->ClearLearnerCurve();
+    // The new sentence with its own model curve and none of another's feedback (off
+    // the screen, entering it draws the model curve).
+    const std::string text = list.CurrentText();
+    if (auto* voice = dynamic_cast<CVoiceGraph*>(ctx.Static(VOICE_GRAPH_ID))) {
+      voice->ClearLearnerCurve();
+      const bool shown = ctx.Screen() == SCREEN_PRON && !text.empty();
+      if (!shown || !ctx.Board().SetTtsMagnitude(text, voice->ModelCurve())) FreePcmMagInfo(voice->ModelCurve());
+      voice->update();
+    }
+    if (auto* words = dynamic_cast<CWordScoreGraph*>(ctx.Static(WORD_SCORE_GRAPH_ID))) words->Clear();
+    if (CSkinText* verdict = ctx.Text(VERDICT_TEXT)) verdict->SetText(QString());
     if (CSkinText* hint = ctx.Text(HINT_TEXT)) hint->SetText(QString());
-    if (CSkinText* sentence = ctx.Text(SENTENCE_TEXT)) sentence->SetText(Cp949ToQString(list.CurrentText()));
+    if (CSkinText* sentence = ctx.Text(SENTENCE_TEXT)) sentence->SetText(Cp949ToQString(text));
   } else if (!list.CurrentText().empty() && prepare) {
     prepare();
   }

@@ -53,6 +53,8 @@ namespace {
 constexpr int DRAG_BAND = 48;
 // Where the pointer in screen 70 brings up the control bar.
 constexpr int FS_BAND = 20;
+// How often a disc change held back by another modal window looks again.
+constexpr int DEVICE_CHANGE_WAIT_MS = 200;
 
 MainDlgServices WithDefaults(MainDlgServices s) {
   if (!s.createBoard) s.createBoard = [] { return CreateVantrelBoard(); };
@@ -99,6 +101,9 @@ CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
   for (CLearningScreen* s : {static_cast<CLearningScreen*>(m_pRole.get()), static_cast<CLearningScreen*>(m_pPron.get()),
                              static_cast<CLearningScreen*>(m_pDict.get()), static_cast<CLearningScreen*>(m_pScore.get())})
     m_learningScreens[s->ScreenCode()] = s;
+  m_deviceChangeWait.setSingleShot(true);
+  m_deviceChangeWait.setInterval(DEVICE_CHANGE_WAIT_MS);
+  connect(&m_deviceChangeWait, &QTimer::timeout, this, [this] { OnDeviceChange(); });
   qApp->installEventFilter(this);
   SetMessageBoxObserver([](const MsgBoxRequest& r, MsgAnswer a) {
     TheTrace().MsgBox(r.caption, r.text, AnswerName(a));
@@ -146,7 +151,9 @@ bool CMainDlg::CreateControls() {
         combo->setMaxVisibleItems(20);
         combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: black; color: white; }"));
         const int id = c.id;
-        connect(combo, &QComboBox::activated, this, [this, id](int) {
+        // A real change of choice; choosing the entry already chosen changes nothing.
+        // The screens set the boxes themselves with the signal blocked.
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int) {
           if (m_bBusy) return;
           if (g_nScreen == SCREEN_PRON) m_pPron->OnChoiceChanged(id);
           else if (g_nScreen == SCREEN_DICT) m_pDict->OnChoiceChanged(id);
@@ -234,6 +241,8 @@ bool CMainDlg::SetupControls() {
       {{1136}, 0, 10, -15, 400, true, DT_CENTER},
       {{1085}, 0, 10, 18, 400, true, DT_CENTER},
       {{1128}, 0, 5, 13, 700, false, DT_CENTER},
+      // The listening indicators' line beside their pictures' own words.
+      {{1120, 1121}, 130, 7, 13, 700, true, DT_CENTER},
       {{1047}, 0, 0, 13, 700, false, DT_CENTER},
       {{1044}, 0, 13, -35, 700, true, DT_CENTER},
       {{1040}, 2, 5, 13, 700, false, DT_LEFT},
@@ -451,6 +460,7 @@ void CMainDlg::OnFinished() {
   if (m_bFinished) return;
   m_bFinished = true;
   if (m_pDeviceWatcher) m_pDeviceWatcher->Stop();
+  m_deviceChangeWait.stop();
   m_timers.KillAll();
   if (m_pBoard) m_pBoard->AllStop(0);
   SetDisplayMode(false);
@@ -556,6 +566,13 @@ void CMainDlg::OnDeviceChange() {
   // A change seen while the disc prompt of a reload is open belongs to that reload.
   if (m_bBusy || m_bEnded) return;
   if (theAppPaths.IsDiscPresent()) return;
+  // A dialog of the old film (the role choice, a question) must end before the film
+  // changes under it: the change waits until no other modal window is up.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != this) {
+    m_deviceChangeWait.start();
+    return;
+  }
   if (m_bDeviceChangeArmed) HandleDiscChange(false);
   else m_bDeviceChangeArmed = true;
 }
@@ -700,6 +717,11 @@ void CMainDlg::SaveState() {
   m_users.iDictMode = Combo(1091)->currentIndex();
   m_users.iDictIndex = std::max(0, m_dictList.Position);
   m_users.SaveState(&m_captions);
+}
+
+void CMainDlg::ClearLearnerRoles() {
+  m_roles = LearnerRoles();
+  CaptionList()->ClearRoles();
 }
 
 void CMainDlg::OnCaptionListDblClick() {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <future>
@@ -156,6 +157,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void SetTitlePart(int part) { m_nTitlePart = part; }
   // The next device change is the disc this window ejected itself.
   void DisarmDeviceChange() { m_bDeviceChangeArmed = false; }
+  void ArmDeviceChange() { m_bDeviceChangeArmed = true; }
   // The learning screen of a code; nullptr for the main menu and the film screens.
   CLearningScreen* LearningScreen(int code);
   // A screen's play and pause buttons after the film's play state.
@@ -172,6 +174,9 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   // The screen the window is on, in desktop coordinates.
   QRect ScreenGeometry() const;
   void SetScreenSize(QSize size);
+
+  // No learner roles: role-play asks for them when it is entered.
+  void ClearLearnerRoles();
 
   // The state save at exit and disc change: the screens' positions into the profile,
   // then the learner's score file and profile.
@@ -237,6 +242,8 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   std::unique_ptr<CDisplayMode> m_pDisplayMode;
   std::unique_ptr<CDeviceWatcher> m_pDeviceWatcher;
   QPointer<QWidget> m_pSplash;
+  // A disc change held back while another modal window is up.
+  QTimer m_deviceChangeWait;
 
   int m_nTitlePart = 0;
   bool m_bBusy = false;

@@ -104,12 +104,15 @@ void CMainMenu::SwitchUser() {
   if (result != 1) return;
   const QString name = users.HasCurrentUser() ? Cp949ToQString(users.GetCurrentUserName()) : QString();
   for (int id : USER_NAME_TEXTS) m_dlg.Text(id)->SetText(name);
+  // The characters and names chosen belong to the learner who chose them.
+  m_dlg.ClearLearnerRoles();
   ShowReviewCount();
   if (!users.HasCurrentUser()) return;
   // Both study lists back to every caption.
   ResetStudyChoices(m_dlg, [this] { m_dlg.DictScreen().PrepareCurrentSentence(); });
   m_dlg.Text(1044)->SetText(QString());
   m_dlg.Text(1051)->SetText(QString());
+  m_dlg.Text(1052)->SetText(QString::number(users.GetScoreRecord().DictAverage));
 }
 
 void CMainMenu::ShowReviewCount() {
@@ -154,6 +157,8 @@ bool CMainMenu::InitSpeechEngine(int part) {
 
 bool CMainMenu::DetectTitle() {
   m_dlg.SetTitlePart(CanOpenForReading(theAppPaths.GetCaptionPath(2)) ? 1 : 0);
+  // A film of one part has no second part to choose.
+  m_dlg.Button(1154)->setEnabled(m_dlg.TitlePart() != 0);
   return LoadTitle(0);
 }
 
@@ -175,6 +180,9 @@ bool CMainMenu::LoadTitle(int part) {
     m_dlg.Message(CAPTIONS_CUT.arg(captionPath).arg(captions.GetCaptionCount()));
   m_dlg.SetSeekRanges();
   m_dlg.CaptionList()->SetCaptionData(&captions);
+  // Role numbers name the characters of one film part: another part or film starts
+  // without roles, and role-play asks for them again.
+  m_dlg.ClearLearnerRoles();
   // A learner still logged in (another part, another disc) goes on with this caption
   // file's own score record: its slots, and its file when the parts keep two.
   m_dlg.Users().SwitchFilm(&captions);
@@ -252,8 +260,11 @@ bool CMainMenu::SwitchPart() {
   users.iRoleIndex = users.iPronIndex = users.iDictIndex = 0;
   m_dlg.PronScreen().OnCommand(1125);
   m_dlg.DictScreen().OnCommand(1127);
+  // The study choice put the film at the new lists' first caption; the part itself
+  // starts at its beginning, opening included.
+  m_dlg.Controller().Stop(true);
   const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
-  if (film && m_dlg.Button(1053)->IsChecked()) m_dlg.Board().CNCStart(1);
+  if (film) m_dlg.MovieScreen().ResumeVoiceCommands();
   users.SavedMoviePosition = 0;
   m_dlg.SetBusy(false);
   return true;
@@ -297,11 +308,14 @@ bool CMainMenu::HandleDiscChange(bool eject) {
     case SCREEN_MOVIE:
     case SCREEN_MOVIEFS:
     case SCREEN_MOVIEFS2:
-      if (m_dlg.Button(1053)->IsChecked()) m_dlg.Board().CNCStart(1);
+      m_dlg.MovieScreen().ResumeVoiceCommands();
       break;
     default:
       break;
   }
+  // The ejection's own notification came while the prompt was open and was passed
+  // over; the next removal is the learner's.
+  m_dlg.ArmDeviceChange();
   m_dlg.SetBusy(false);
   return true;
 }

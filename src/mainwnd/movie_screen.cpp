@@ -81,33 +81,60 @@ void CMovieScreen::SpeakCaption() {
   m_dlg.Controller().Pause();
   m_dlg.Controller().GoToCaption(cur);
   ShowCaption(cur);
-  if (!m_dlg.Board().TtsPlay(m_dlg.Captions().GetCaptionText(cur, 0), 1)) {
+  m_bSpeaking = m_dlg.Board().TtsPlay(m_dlg.Captions().GetCaptionText(cur, 0), 1) != 0;
+  if (!m_bSpeaking) {
     m_dlg.Board().AllStop(0);
     m_dlg.ShowSoundCardWarning(true);
   }
+}
+
+void CMovieScreen::ShowWhereTheFilmIs() {
+  // The tick runs only while the film plays; a move while it is paused shows at once.
+  UpdateTimeDisplay(true);
+  ShowCaption(m_dlg.Controller().GetCurrent());
+}
+
+void CMovieScreen::EndSpokenCaption() {
+  if (!m_bSpeaking) return;
+  m_bSpeaking = false;
+  // Voice commands keep listening.
+  m_dlg.Board().AllStop(2);
+}
+
+void CMovieScreen::ResumeVoiceCommands() {
+  if (!m_dlg.Button(1053)->IsChecked()) return;
+  if (m_dlg.Board().CNCStart(1)) return;
+  m_dlg.Button(1053)->SetChecked(false);
+  m_dlg.Button(1080)->SetChecked(true);
 }
 
 bool CMovieScreen::OnMovieCommand(int id) {
   CPlaybackController& c = m_dlg.Controller();
   switch (id) {
     case 1005:
+      m_bSpeaking = false;
       m_dlg.Board().AllStop(2);
       c.Play();
       break;
-    case 1006: c.Pause(); break;
+    case 1006:
+      EndSpokenCaption();
+      c.Pause();
+      break;
     case 1007:
+      EndSpokenCaption();
       Flash(1007, TIMER_FLASH_STOP);
       c.Stop(true);
       m_dlg.Slider(1030)->SetPos(0);
       ShowCaption(-2);
+      UpdateTimeDisplay(true);
       break;
     case 1016:
       Flash(1016, TIMER_FLASH_PREV);
-      c.PreviousCaption();
+      if (c.PreviousCaption()) ShowWhereTheFilmIs();
       break;
     case 1017:
       Flash(1017, TIMER_FLASH_NEXT);
-      c.NextCaption();
+      if (c.NextCaption()) ShowWhereTheFilmIs();
       break;
     case 1020: SpeakCaption(); break;
     case 1053:
@@ -147,23 +174,29 @@ bool CMovieScreen::OnMovieFs2Command(int id) {
     case 2:
     case 1138: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
     case 1143:
+      m_bSpeaking = false;
       m_dlg.Board().AllStop(2);
       c.Play();
       break;
-    case 1151: c.Pause(); break;
+    case 1151:
+      EndSpokenCaption();
+      c.Pause();
+      break;
     case 1146:
+      EndSpokenCaption();
       Flash(1146, TIMER_FLASH_STOP);
       c.Stop(true);
       m_dlg.Slider(1150)->SetPos(0);
       ShowCaption(-2);
+      UpdateTimeDisplay(true);
       break;
     case 1144:
       Flash(1144, TIMER_FLASH_PREV);
-      c.PreviousCaption();
+      if (c.PreviousCaption()) ShowWhereTheFilmIs();
       break;
     case 1145:
       Flash(1145, TIMER_FLASH_NEXT);
-      c.NextCaption();
+      if (c.NextCaption()) ShowWhereTheFilmIs();
       break;
     case 1142: SpeakCaption(); break;
     case 1147: ToggleLanguage(1082, 1147); break;
@@ -246,6 +279,10 @@ void CMovieScreen::OnSpeechResult(int raw, const char* text) {
 }
 
 void CMovieScreen::OnSpeechDone() {
+  // Only the end of a caption still being spoken plays on: after Stop or Pause (or any
+  // other command) the film stays where the learner put it.
+  if (!m_bSpeaking) return;
+  m_bSpeaking = false;
   if (g_nScreen == SCREEN_MOVIE) OnMovieCommand(1005);
   else if (g_nScreen == SCREEN_MOVIEFS2) OnMovieFs2Command(1143);
 }

@@ -37,13 +37,22 @@ class CMovieScreen {
   void OnPlaybackTick();
   void ShowCaption(int index);
   void UpdateTimeDisplay(bool moveThumbs);
+  // Voice commands listen again while their "on" toggle is down; when the engine
+  // refuses, the toggles show "off".
+  void ResumeVoiceCommands();
 
  private:
+  // The caption, the clock and the slider of where the film now is.
+  void ShowWhereTheFilmIs();
+  // Ends a spoken caption, so that its end no longer plays the film.
+  void EndSpokenCaption();
   void Flash(int buttonId, int timerId);
   void SpeakCaption();
   void ToggleLanguage(int windowToggle, int barToggle);
 
   CMainDlg& m_dlg;
+  // A caption is being spoken; the film plays on at the end of it.
+  bool m_bSpeaking = false;
 };
 
 }  // namespace tv

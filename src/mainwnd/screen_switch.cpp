@@ -110,7 +110,9 @@ void CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
         *stay = true;
         return;
       }
-      if (CaptionList()->SelectCaption(m_users.iRoleIndex)) m_controller.GoToCaption(m_users.iRoleIndex);
+      // Entered again by a part change, the film stays at the new part's beginning.
+      if (CaptionList()->SelectCaption(m_users.iRoleIndex) && oldScreen != SCREEN_ROLE)
+        m_controller.GoToCaption(m_users.iRoleIndex);
       break;
     }
     case SCREEN_PRON:
@@ -125,6 +127,10 @@ void CMainDlg::EnterScreen(int oldScreen, int newScreen, bool* stay) {
     default:
       break;
   }
+  // Voice commands listen on every film screen while they are switched on; leaving
+  // the film screens (or a screen for itself) stopped them.
+  if (IsFilmScreen(newScreen) && (!IsFilmScreen(oldScreen) || oldScreen == newScreen))
+    m_pMovie->ResumeVoiceCommands();
 }
 
 bool CMainDlg::SwitchScreen(int newScreen) {

@@ -201,6 +201,7 @@ void CSkinButton::paintEvent(QPaintEvent*) {
     picture = m_pDown;
   QPainter p(this);
   ScalePainter(p);
+  if (!isEnabled()) p.setOpacity(0.35);  // a button that cannot be used looks so
   PaintFace(p, picture);
 }
 

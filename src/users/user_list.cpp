@@ -354,7 +354,7 @@ ModeStatistics CUserList::GetModeStatistics(int mode, const ScoreFilm* film,
       int64_t practice = int64_t(film->practiceCaptions.size());
       for (int64_t k = 0; k < std::min<int64_t>(practice, 50); ++k)
         if (isSet(int64_t(film->practiceCaptions[size_t(k)]) + m_score.SlotBase)) ++doneCount;
-      total = practice;
+      total = std::min<int64_t>(practice, 50);
     }
   } else {
     doneCount = std::count_if(done->begin(), done->end(), [](uint8_t b) { return b != 0; });

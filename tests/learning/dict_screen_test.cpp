@@ -5,6 +5,7 @@
 // sentences and on to the second part, the film segment, the translation, the spoken
 // sentence, the study choice, and entering and leaving the screen.
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
 
+#include "base/qt_text.h"
 #include "dict_fixture.h"
 #include "learning/dict_screen.h"
 #include "learning/study_list.h"
@@ -204,14 +207,11 @@ TEST_F(DictScreenTest, LongAndEmptySentences) {
   EXPECT_EQ(Dict().Sentence().WordCount, 50);
   EXPECT_EQ(Blanked().count("(     )"), 50);
 
-  // Only separators: no blank, Enter moves on without a score.
+  // Only separators: nothing to write down, passed over to the next sentence.
   Press(1036);
-  ASSERT_EQ(List().Position, 1);
-  EXPECT_EQ(Blanked(), "");
-  Answer("x");
-  EXPECT_EQ(List().Position, 2);
-  EXPECT_EQ(Scores().DictCount, 0);
+  ASSERT_EQ(List().Position, 2);
   EXPECT_EQ(Blanked(), "(     ) ");
+  EXPECT_EQ(Scores().DictCount, 0);
 }
 
 TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
@@ -249,7 +249,7 @@ TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
   m_dlg->Users().iStudyLevel = 2;
   Dict().OnStudyLevelChanged();
   Press(1032);
-  EXPECT_EQ(Blanked().count("(     )"), 5);
+  EXPECT_EQ(Blanked().count("(     )"), 3);  // "Line 1 of part 1.": the words with letters
 }
 
 TEST_F(DictScreenTest, MovingBetweenSentences) {
@@ -454,6 +454,123 @@ TEST_F(DictScreenTest, EndOfTheFilmStopsAndRewinds) {
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List().Position, 0);
   EXPECT_EQ(Calls("AllStop(0)"), 1);
+}
+
+// A sentence is scored once: after its score, also one given by Show Answer with
+// blanks still open, the next Enter or Show Answer goes on to the next sentence.
+TEST_F(DictScreenTest, ASentenceIsScoredOnce) {
+  struct Case {
+    const char* what;
+    int level;
+    std::function<void()> first, then;
+  };
+  const Case cases[] = {
+      {"Show Answer with a blank open, then the shown word typed", 2, [this] { Press(1101); },
+       [this] { Answer("there"); }},
+      {"Show Answer with blanks open, twice", 2, [this] { Press(1101); }, [this] { Press(1101); }},
+      {"every blank typed, then Show Answer", 0,
+       [this] { Answer(QString::fromStdString(BlankWords().at(0))); }, [this] { Press(1101); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Enter(c.level, {"Hello there."});
+    c.first();
+    ASSERT_EQ(Scores().DictCount, 1);
+    const int32_t average = Scores().DictAverage;
+    c.then();
+    EXPECT_EQ(List().Position, 1);
+    EXPECT_EQ(Scores().DictCount, 1);
+    EXPECT_EQ(Scores().DictAverage, average);
+  }
+}
+
+TEST_F(DictScreenTest, PreviousOnTheFirstSentenceKeepsTheAnswers) {
+  Enter(1);
+  Answer("first");
+  const QString shown = Blanked();
+  ASSERT_TRUE(shown.contains("(first)"));
+  Press(1035);
+  EXPECT_EQ(List().Position, 0);
+  Press(1032);
+  EXPECT_EQ(Blanked(), shown);
+}
+
+// The sentence's clip ends where the next caption begins; the last sentence's at its
+// own end.
+TEST_F(DictScreenTest, EachSentencesClipStopsAtItsEnd) {
+  struct Case {
+    int position;
+    double pausedBy;  // seconds after the sentence's start
+  };
+  for (const Case& c : {Case{4, 10.3}, Case{5, 4.3}}) {
+    SCOPED_TRACE(c.position);
+    TearDown();
+    SetUp();
+    Enter();
+    ASSERT_TRUE(List().SetPosition(c.position));
+    Press(1032);
+    const double start = 2.0 + 10.0 * c.position;
+    ASSERT_DOUBLE_EQ(m_player.GetCurrentPosition(), start);
+    for (double t = 0.3; t < c.pausedBy; t += 1.0) {
+      m_player.MoveTo(start + t);
+      m_dlg->MovieScreen().OnPlaybackTick();
+      ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING) << t;
+    }
+    m_player.MoveTo(start + c.pausedBy);
+    m_dlg->MovieScreen().OnPlaybackTick();
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+    EXPECT_EQ(List().Position, c.position);
+  }
+}
+
+// After a log-in the average shown is the new learner's own.
+TEST_F(DictScreenTest, TheAverageAfterALogInIsTheLearnersOwn) {
+  Enter(0, {"Hello there."});
+  LogInThroughTheDialog("Ara");
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_DICT));
+  Edit()->setText(QString::fromStdString(BlankWords().at(0)));
+  Dict().OnAnswerEntered();
+  ASSERT_EQ(TextOf(1052), "100");
+  LogInThroughTheDialog("Bo");
+  EXPECT_EQ(TextOf(1052), "0");
+  LogInThroughTheDialog("Ara");
+  EXPECT_EQ(TextOf(1052), "100");
+}
+
+// Captions without letters are passed over in either direction, a word without letters
+// is never a blank, and the sentence box shows the sentence practised.
+TEST_F(DictScreenTest, OnlyLettersAreWrittenDown) {
+  const std::string note = "\xA2\xDC";  // a music sign
+  Enter(2, {"Hello there.", note + " " + note, note + " Sing 123 " + note});
+  struct Case {
+    int from, command, to;
+  };
+  for (const Case& c : {Case{0, 1036, 2}, Case{2, 1035, 0}, Case{1, 1032, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.command << " from " << c.from);
+    ASSERT_TRUE(List().SetPosition(c.from));
+    Dict().OnStudyLevelChanged();
+    Press(c.command);
+    EXPECT_EQ(List().Position, c.to);
+  }
+  ASSERT_EQ(List().Position, 2);
+  EXPECT_EQ(BlankWords(), std::vector<std::string>{"Sing"});
+  const QString sign = Cp949ToQString(note);
+  EXPECT_EQ(Blanked(), sign + " (     ) 123 " + sign + " ");
+  Answer("sing");
+  EXPECT_EQ(TextOf(1051), "100");
+
+  // The sentence box: the entry of a practice sentence, else the sentence itself.
+  QComboBox* box = m_dlg->Combo(1123);
+  ASSERT_FALSE(box->isEnabled());
+  EXPECT_EQ(box->currentIndex(), 2);  // practice sentences 0, 1 and 2
+  Press(1036);
+  ASSERT_EQ(List().Position, 3);
+  EXPECT_EQ(box->currentIndex(), -1);
+  EXPECT_EQ(box->placeholderText(), QString::fromStdString(CaptionText(1, 3)));
+  Press(1035);
+  EXPECT_EQ(box->currentIndex(), 2);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "learning/pron_hint.h"
 #include "learning/pron_screen.h"
@@ -257,15 +259,17 @@ TEST_F(PronScreenTest, AutomaticModeGoesOnByItself) {
   EXPECT_EQ(Calls(Tts(1, 1)), 1);
   ExpectAt(1, 1);
 
-  // Two no-matches: "Failed", nothing to replay, and the next sentence at once.
+  // Two no-matches: "Failed", nothing to replay, and once it has been seen the next
+  // sentence, without it.
   ModelVoiceEnds();
   m_board->m_calls.clear();
   Attempt(-1);
   Attempt(-1);
   EXPECT_EQ(Verdict(), "Failed");
   EXPECT_EQ(Calls("AsrResPlay()"), 0);
-  EXPECT_EQ(Calls(Tts(1, 2)), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(Calls(Tts(1, 2)), 1, 4000);
   ExpectAt(1, 2);
+  EXPECT_EQ(Verdict(), "");
   EXPECT_EQ(Scores().PronCount, 1);
 
   // Off again through the "off" button, which posts 1097; the replay is offered again.
@@ -555,6 +559,164 @@ TEST_F(PronScreenTest, EndOfTheFilmStopsAndRewinds) {
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List().Position, 0);
   EXPECT_EQ(Calls("AllStop(0)"), 1);
+}
+
+// A sentence moved to, by the buttons or by a new choice, shows none of another
+// sentence's feedback: no verdict, no word bars, no learner curve, its own model curve.
+TEST_F(PronScreenTest, ANewSentenceShowsNoFeedbackOfAnother) {
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+  };
+  const Case cases[] = {
+      {"next sentence", [this] { Press(1029); }},
+      {"previous sentence", [this] { Press(1028); }},
+      {"another character", [this] { m_dlg->Combo(1090)->setCurrentIndex(1); }},
+      {"the practice sentences", [this] { Press(1124); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    DiscLayout layout;
+    layout.practice = 4;
+    Enter(layout);
+    m_board->m_pronScore = 80;
+    std::strcpy(m_board->m_words.szWord[0], "Line");
+    m_board->m_words.nScore[0] = 90;
+    m_board->m_words.nCount = 1;
+    Press(1029);  // sentence 1
+    ModelVoiceEnds();
+    Attempt(5000);
+    ASSERT_EQ(Verdict(), "Good");
+    ASSERT_EQ(Words()->WordCount(), 1);
+    ASSERT_GT(Voice()->LearnerCurve()->nCount, 0u);
+    m_board->m_calls.clear();
+    c.move();
+    ASSERT_NE(List().Position, 1) << "moved";
+    EXPECT_EQ(Verdict(), "");
+    EXPECT_EQ(Words()->WordCount(), 0);
+    EXPECT_EQ(Voice()->LearnerCurve()->nCount, 0u);
+    EXPECT_EQ(Calls("SetTtsMagnitude(" + CaptionText(1, List().CurrentCaption()) + ")"), 1);
+  }
+}
+
+// Choosing the entry already chosen changes nothing; another entry builds its list.
+TEST_F(PronScreenTest, OnlyAnotherChoiceRebuildsTheList) {
+  struct Case {
+    int screen, box;
+  };
+  for (const Case& c : {Case{SCREEN_PRON, 1090}, Case{SCREEN_DICT, 1091}}) {
+    SCOPED_TRACE(c.box);
+    TearDown();
+    SetUp();
+    Enter();
+    ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
+    CStudyList& list = c.screen == SCREEN_PRON ? m_dlg->PronList() : m_dlg->DictList();
+    ASSERT_TRUE(list.SetPosition(3));
+    QComboBox* box = m_dlg->Combo(c.box);
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(list.Position, 3);
+    EXPECT_EQ(list.Kind, CStudyList::KIND_ALL);
+    box->setCurrentIndex(1);
+    EXPECT_EQ(list.Kind, CStudyList::KIND_ROLE);
+  }
+}
+
+// A sentence without words the engine can listen for: the learner is told; automatic
+// mode goes on to the next sentence after a moment, otherwise the screen waits.
+// Without a microphone (words, and still no listening) the screen says so and waits.
+TEST_F(PronScreenTest, ASentenceTheEngineCannotListenFor) {
+  struct Case {
+    const char* what;
+    bool automatic, wordless;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"by hand", false, true, "인식할 수 없는 문장"},
+      {"automatic", true, true, "인식할 수 없는 문장"},
+      {"no microphone, automatic", true, false, "마이크를 찾을 수 없습니다"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.wordless) m_editCaptions = [](int, CaptionFileContent& f) { f.Captions[0].Texts[0] = "..."; };
+    Enter();
+    if (c.automatic) Press(1069);  // what the "on" button posts
+    ASSERT_EQ(m_dlg->PronScreen().IsAutomatic(), c.automatic);
+    m_board->m_listenResult = 0;
+    Press(1024);
+    m_board->PostTtsDone();
+    Deliver();
+    ASSERT_EQ(Calls("ActivateStartSentence(0,500,0)"), 1);
+    EXPECT_EQ(m_dlg->Text(1120)->GetText(), QString::fromUtf8(c.text));
+    EXPECT_EQ(Indicator(), 0);
+    EXPECT_FALSE(m_dlg->PronScreen().IsLevelPending());
+    if (c.automatic && c.wordless) {
+      QTRY_COMPARE_WITH_TIMEOUT(List().Position, 1, 4000);
+      EXPECT_EQ(Calls(Tts(1, 1)), 1);
+    } else {
+      QTest::qWait(1800);
+      EXPECT_EQ(List().Position, 0);
+    }
+    EXPECT_EQ(Scores().PronCount, 0);
+  }
+}
+
+// The indicator line tells each attempt's outcome: the score recorded, a retry, or that
+// no sound reaches the program at all.
+TEST_F(PronScreenTest, TheIndicatorLineTellsTheAttempt) {
+  struct Case {
+    const char* what;
+    int level;  // of every level message
+    std::vector<int> attempts;
+    int pronScore;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"passed", -2000, {5000}, 80, "점수 80"},
+      {"passed after the retry", -2000, {100, 5000}, 64, "점수 64"},
+      {"a retry", -2000, {100}, 80, "다시 말해 보세요"},
+      {"nothing heard, the retry", -7200, {-1}, 80, "소리가 들리지 않습니다"},
+      {"nothing heard, failed", -7200, {-1, -1}, 80, "소리가 들리지 않습니다"},
+      {"not recorded (Poor)", -2000, {100, 100}, 80, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Enter();
+    m_board->m_pronScore = c.pronScore;
+    Press(1024);
+    m_board->PostTtsDone();
+    Deliver();
+    for (int a : c.attempts) {
+      m_board->PostLevel(c.level);
+      m_board->PostLevel(c.level);
+      Deliver();
+      Attempt(a);
+    }
+    EXPECT_EQ(m_dlg->Text(1120)->GetText(), QString::fromUtf8(c.text));
+  }
+}
+
+// The last sentence's film voice stops at its own end, where no next caption begins.
+TEST_F(PronScreenTest, TheLastSentencesFilmVoiceStopsAtItsEnd) {
+  Enter();
+  ASSERT_TRUE(List().SetPosition(5));  // caption 5: 52 ... 56 s, the last
+  Press(1031);
+  ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  for (double t : {0.3, 3.0}) {
+    m_player.Advance(t);
+    m_dlg->MovieScreen().OnPlaybackTick();
+    EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+  }
+  m_player.Advance(1.0);  // 56.3 s
+  m_dlg->MovieScreen().OnPlaybackTick();
+  EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+  EXPECT_EQ(Calls("ActivateStartSentence(5,500,0)"), 1);
+  EXPECT_LT(m_player.GetCurrentPosition(), 57.0);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "learning/caption_list_box.h"
 #include "learning/role_play_screen.h"
 #include "learning/role_select_dlg.h"
+#include "learning/study_choice.h"
 #include "main_dlg_fixture.h"
 #include "mainwnd/movie_screen.h"
 #include "platform/winmsg.h"
@@ -490,6 +492,168 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
   EXPECT_EQ(m_dlg->Slider(1043)->GetPos(), 0);
   EXPECT_EQ(m_dlg->Text(1085)->GetText(), "");
   EXPECT_EQ(Indicator(), 0);
+}
+
+// An attempt the engine reports after the learner paused belongs to no line: nothing
+// is recorded, nothing is shown and nothing restarts, on role-play and pronunciation.
+TEST_F(RolePlayTest, AnAttemptAfterPauseIsIgnored) {
+  for (int screen : {SCREEN_ROLE, SCREEN_PRON}) {
+    for (int raw : {7070, NO_MATCH}) {
+      SCOPED_TRACE(testing::Message() << "screen " << screen << ", raw " << raw);
+      m_dlg.reset();
+      SetUp();
+      StartLoggedIn();
+      if (screen == SCREEN_ROLE) {
+        EnterWith({0});
+        Press(1014);
+        Tick();
+        ASSERT_EQ(LastCall(), Listen(0));
+        Level();
+        Press(1042);
+      } else {
+        ResetStudyChoices(*m_dlg);
+        ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
+        Press(1024);
+        m_board->PostTtsDone();
+        Deliver();
+        ASSERT_TRUE(Called(Listen(0)));
+        Level();
+        Press(1025);
+      }
+      m_board->m_calls.clear();
+      Attempt(raw);
+      EXPECT_TRUE(m_board->m_calls.empty());
+      EXPECT_EQ(Scores().RoleCount, 0);
+      EXPECT_EQ(Scores().PronCount, 0);
+      EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+      EXPECT_EQ(m_dlg->Text(1044)->GetText(), "");
+    }
+  }
+}
+
+// A line without words the engine can listen for: the learner is told, nothing is
+// recorded, and the turn moves on in either voice. Without a microphone (a line with
+// words and still no listening) the screen says so and stops.
+TEST_F(RolePlayTest, ALineTheEngineCannotListenFor) {
+  struct Case {
+    const char* what;
+    bool filmVoice, wordless;
+  };
+  const Case cases[] = {
+      {"film voice, no words", true, true},
+      {"standard voice, no words", false, true},
+      {"no microphone", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_dlg.reset();
+    SetUp();
+    if (c.wordless) m_editCaptions = [](int, CaptionFileContent& f) { f.Captions[0].Texts[0] = "..."; };
+    StartLoggedIn();
+    EnterWith({0});
+    if (!c.filmVoice) Press(1041);
+    m_board->m_listenResult = 0;
+    Press(1014);
+    if (c.filmVoice) Tick();  // the film enters caption 0
+    ASSERT_TRUE(Called(Listen(0)));
+    EXPECT_EQ(Indicator(), 0);
+    EXPECT_EQ(Scores().RoleCount, 0);
+    if (!c.wordless) {
+      EXPECT_EQ(m_dlg->Text(1121)->GetText(), QStringLiteral("마이크를 찾을 수 없습니다"));
+      EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
+      continue;
+    }
+    EXPECT_EQ(m_dlg->Text(1121)->GetText(), QStringLiteral("인식할 수 없는 대사"));
+    if (c.filmVoice) {
+      EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    } else {
+      EXPECT_EQ(LastCall(), Speak(1));
+      EXPECT_EQ(m_dlg->Controller().GetCurrent(), 1);
+    }
+    // The next line that can be listened for clears the message.
+    m_board->m_listenResult = -1;
+    m_player.MoveTo(22.5);
+    m_dlg->Controller().Play();
+    Tick();
+    ASSERT_EQ(LastCall(), Listen(2));
+    EXPECT_EQ(m_dlg->Text(1121)->GetText(), "");
+  }
+}
+
+// The indicator line tells each attempt's outcome: the score recorded, a retry, or that
+// no sound reaches the program at all.
+TEST_F(RolePlayTest, TheIndicatorLineTellsTheAttempt) {
+  struct Case {
+    const char* what;
+    int level;  // of every level message
+    std::vector<int> attempts;
+    const char* text;  // after the last attempt
+  };
+  const Case cases[] = {
+      {"passed", -2000, {7070}, "점수 100"},
+      {"recorded after the retry", -2000, {2999, 2999}, "점수 42"},
+      {"a retry", -2000, {2999}, "다시 말해 보세요"},
+      {"nothing heard, the retry", -7200, {NO_MATCH}, "소리가 들리지 않습니다"},
+      {"nothing heard, recorded", -7200, {NO_MATCH, NO_MATCH}, "소리가 들리지 않습니다"},
+      {"heard but not recognised", -2000, {NO_MATCH}, "다시 말해 보세요"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_dlg.reset();
+    SetUp();
+    StartLoggedIn();
+    EnterWith({0});
+    Press(1014);
+    Tick();
+    ASSERT_EQ(LastCall(), Listen(0));
+    for (int a : c.attempts) {
+      Level(c.level);
+      Level(c.level);
+      Attempt(a);
+    }
+    EXPECT_EQ(m_dlg->Text(1121)->GetText(), QString::fromUtf8(c.text));
+  }
+}
+
+// Role numbers name the characters of one film part, and the names typed belong to the
+// learner who chose them: another part, another disc or a log-in starts without roles,
+// and role-play asks for them again.
+TEST_F(RolePlayTest, RolesBelongToOneFilmPartAndOneLearner) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"part change", [this] { Press(1153); }},
+      {"disc change", [this] {
+         ASSERT_EQ(Screen(), SCREEN_ROLE);
+         m_answers = {MsgAnswer::Ok};
+         Press(1087);
+       }},
+      {"log-in", [this] { LogInThroughTheDialog("Bo"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_dlg.reset();
+    SetUp();
+    DiscLayout two;
+    two.parts = 2;
+    StartLoggedIn(two);
+    EnterWith({1});
+    if (std::string(c.what) != "disc change") Press(1021);
+    c.change();
+    ASSERT_EQ(Screen(), SCREEN_MAIN);
+    EXPECT_EQ(m_dlg->Roles().count, 0);
+    EXPECT_EQ(List()->GetRoleCount(), 0);
+    bool asked = false;
+    WhenModal<CRoleSelectDlg>([&asked](CRoleSelectDlg* d) {
+      asked = true;
+      ClickHit(d, CRoleSelectDlg::HIT_CANCEL);
+    });
+    Press(1002);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Screen(), SCREEN_MAIN);
+  }
 }
 
 }  // namespace

@@ -143,5 +143,21 @@ TEST_F(ScoreScreenTest, Commands) {
   EXPECT_EQ(Screen(), SCREEN_MAIN);
 }
 
+// A film with more practice sentences than the fifty that are studied: those fifty
+// done make 100 %.
+TEST_F(ScoreScreenTest, FiftyPracticeSentencesDoneAreAllOfThem) {
+  StartWith(65, 65, 65);
+  CUserList& users = m_dlg->Users();
+  for (int c = 0; c < 50; ++c) {
+    users.RecordScore(SCREEN_DICT, c, 80);
+    users.RecordScore(SCREEN_PRON, c, 60);
+  }
+  Down(1126, 1127);
+  Down(1124, 1125);
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
+  ExpectFigures(1114, "60", 100);
+  ExpectFigures(1117, "80", 100);
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include "audio/microphone_mixer.h"
 #include "audio/output_volume.h"
 #include "captions/caption_file.h"
+#include "dialogs/login_dlg.h"
 #include "learning/caption_list_box.h"
 #include "learning/dict_screen.h"
 #include "learning/study_choice.h"
@@ -33,6 +36,8 @@
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "qt_modal.h"
+#include "skin/screen_table.h"
 #include "playback/fake_media_player.h"
 #include "speech/fake_vantrel_board.h"
 #include "temp_dir.h"
@@ -203,6 +208,19 @@ class MainDlgFixture : public ::testing::Test {
     ASSERT_TRUE(m_dlg->Users().PrepareScores(&m_dlg->Captions()));
     CDictationScreen& dict = m_dlg->DictScreen();
     ResetStudyChoices(*m_dlg, [&dict] { dict.PrepareCurrentSentence(); });
+  }
+
+  // The learner logs in through the main menu's log-in dialog (added to the list
+  // first when new), as a click on its log-in area does.
+  void LogInThroughTheDialog(const std::string& name) {
+    m_dlg->Users().AddUser(name);
+    tv_test::WhenModal<CLoginDlg>([name](CLoginDlg* d) {
+      d->NameEdit()->setText(QString::fromStdString(name));
+      QTest::mouseClick(d, Qt::LeftButton, {}, CLoginDlg::LoginHitRects()[CLoginDlg::HIT_LOGIN].Center());
+    });
+    ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
+    Press(1076);
+    ASSERT_EQ(m_dlg->Users().GetCurrentUserName(), name);
   }
 
   // A sound of the installation ("ready", "true", "false"): a quiet tone.

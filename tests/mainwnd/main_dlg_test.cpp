@@ -308,8 +308,10 @@ TEST_F(MainDlgTest, VolumeReleaseShowsOnAllFiveSliders) {
 }
 
 TEST_F(MainDlgTest, PartButtons) {
-  // One part: a message from the framework's box.
+  // One part: no second part to choose, and a message from the framework's box.
   ASSERT_TRUE(Start());
+  EXPECT_FALSE(m_dlg->Button(1154)->isEnabled());
+  EXPECT_TRUE(m_dlg->Button(1153)->isEnabled());
   Press(1153);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, "전편과 후편이 없는 단편 CD 입니다.");
@@ -322,6 +324,7 @@ TEST_F(MainDlgTest, PartButtons) {
   two.parts = 2;
   ASSERT_TRUE(Start(two));
   EXPECT_EQ(m_dlg->TitlePart(), 1);
+  EXPECT_TRUE(m_dlg->Button(1154)->isEnabled());
   for (int button : {1153, 1154, 1154}) {
     m_player.ClearCalls();
     Press(button);
@@ -388,8 +391,15 @@ TEST_F(MainDlgTest, DiscPromptRepeatsUntilTheDiscIsBack) {
   // first caption.
   EXPECT_LE(m_player.GetCurrentPosition(), 2.0);
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
-  // The ejection's own notification only re-arms.
-  EXPECT_FALSE(m_dlg->IsDeviceChangeArmed());
+  // The ejection's own notification came while the prompt was open; the watch is
+  // armed again, and a later removal asks for the disc.
+  EXPECT_TRUE(m_dlg->IsDeviceChangeArmed());
+  m_onBox = nullptr;
+  m_boxes.clear();
+  std::filesystem::rename(m_disc, m_disc + "-out");
+  m_dlg->OnWinMessage(CWinMessageEvent(WM_DEVICECHANGE, 0x8004, 0));
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_EQ(m_boxes.front().text, INSERT_DISC);
 }
 
 // A learner who stays logged in across a part or a disc change: each film's marks go to

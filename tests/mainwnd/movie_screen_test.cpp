@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 #include "main_dlg_fixture.h"
 #include "mainwnd/movie_screen.h"
 #include "platform/winmsg.h"
@@ -130,9 +133,9 @@ TEST_F(MovieScreenTest, EndOfTheFilm) {
     EXPECT_EQ(m_boxes.size(), c.parts == 2 ? 1u : 0u);
     EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
     if (c.part == 2) {
-      // The second part from its beginning: the study lists' choice puts it at its first caption.
+      // The second part from its beginning, its opening before the first caption included.
       EXPECT_EQ(m_player.CallCount("SetFileName E:\\MPEGAV\\MUSIC02.dat"), 1);
-      EXPECT_LE(m_player.GetCurrentPosition(), 2.0);
+      EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
     } else {
       EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
       EXPECT_EQ(m_dlg->Text(1019)->GetText(), "");
@@ -258,6 +261,136 @@ TEST_F(MovieScreenTest, VoiceCommandsRunTheirButtons) {
   Voice(3999, "stop movie");
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   EXPECT_EQ(m_board->m_calls.size(), calls);
+}
+
+// Stop or Pause while a caption is spoken ends the speech; its end, should it still
+// come, leaves the film where the learner put it.
+TEST_F(MovieScreenTest, StopOrPauseWhileACaptionIsSpoken) {
+  struct Case {
+    int screen, speak, command;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {SCREEN_MOVIE, 1020, 1007, PLAYSTATE_STOPPED},
+      {SCREEN_MOVIE, 1020, 1006, PLAYSTATE_PAUSED},
+      {SCREEN_MOVIEFS2, 1142, 1146, PLAYSTATE_STOPPED},
+      {SCREEN_MOVIEFS2, 1142, 1151, PLAYSTATE_PAUSED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "screen " << c.screen << ", command " << c.command);
+    TearDown();
+    SetUp();
+    StartFilm(13);
+    ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
+    Press(c.speak);
+    ASSERT_EQ(Count("TtsPlay(" + CaptionText(1, 1) + ",1)"), 1);
+    Press(c.command);
+    EXPECT_EQ(m_board->m_calls.back(), "AllStop(2)");  // voice commands keep listening
+    m_board->PostTtsDone(m_dlg.get());
+    Deliver();
+    EXPECT_EQ(m_player.GetPlayState(), c.state);
+  }
+}
+
+// While "on" is down, voice commands listen on every film screen, however the learner
+// came back to it; when the engine refuses, the toggle says "off".
+TEST_F(MovieScreenTest, VoiceCommandsListenAgainOnTheFilmScreens) {
+  struct Case {
+    const char* what;
+    std::function<void()> route;
+    bool engineRefuses;
+  };
+  auto homeAndBack = [this] {
+    Press(1009);
+    Press(1001);
+  };
+  const Case cases[] = {
+      {"home and back", homeAndBack, false},
+      {"through the score screen", [this] {
+         Press(1009);
+         ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
+         Press(1078);
+         Press(1001);
+       }, false},
+      {"on to the second part at the film's end", [this] {
+         m_answers = {MsgAnswer::Ok};
+         m_player.Advance(300);
+         m_player.DeliverEvents();
+       }, false},
+      {"full screen's control bar back after home", [this, homeAndBack] {
+         homeAndBack();
+         ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS));
+         ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS2));
+       }, false},
+      {"home and back, the engine refusing", homeAndBack, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    DiscLayout two;
+    two.parts = 2;
+    StartFilm(3, two);
+    Press(1053);
+    ASSERT_TRUE(m_dlg->Button(1053)->IsChecked());
+    if (c.engineRefuses) m_board->m_result = 0;
+    m_board->m_calls.clear();
+    c.route();
+    ASSERT_TRUE(Screen() == SCREEN_MOVIE || Screen() == SCREEN_MOVIEFS2) << Screen();
+    const auto& calls = m_board->m_calls;
+    const auto stop = std::find(calls.rbegin(), calls.rend(), "CNCStop()");
+    const auto start = std::find(calls.rbegin(), calls.rend(), "CNCStart(1)");
+    ASSERT_NE(start, calls.rend()) << "listening never started again";
+    EXPECT_TRUE(stop == calls.rend() || start < stop) << "stopped after the last start";
+    EXPECT_EQ(m_dlg->Button(1053)->IsChecked(), !c.engineRefuses);
+    EXPECT_EQ(m_dlg->Button(1080)->IsChecked(), c.engineRefuses);
+  }
+}
+
+// After previous or next scene, paused or playing, in the window or on the control
+// bar, the caption, the clock and the slider show where the film is; at the film's end
+// they show where it was rewound to.
+TEST_F(MovieScreenTest, CaptionClockAndSliderFollowTheFilm) {
+  struct Case {
+    int screen, command;
+    bool paused;
+    int caption;
+  };
+  const Case cases[] = {
+      {SCREEN_MOVIE, 1017, true, 2},     {SCREEN_MOVIE, 1016, true, 0},
+      {SCREEN_MOVIE, 1017, false, 2},    {SCREEN_MOVIE, 1016, false, 0},
+      {SCREEN_MOVIEFS2, 1145, true, 2},  {SCREEN_MOVIEFS2, 1144, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "screen " << c.screen << ", command " << c.command
+                                    << (c.paused ? ", paused" : ", playing"));
+    TearDown();
+    SetUp();
+    StartFilm(13);  // caption 1
+    ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
+    if (c.paused) m_dlg->Controller().Pause();
+    Press(c.command);
+    const int s = int(2.0 + 10.0 * c.caption);
+    const int text = c.screen == SCREEN_MOVIE ? 1019 : 1136;
+    EXPECT_TRUE(m_dlg->Text(text)->GetText().startsWith(En(c.caption))) << m_dlg->Text(text)->GetText().toStdString();
+    for (int slider : {1030, 1150}) {
+      EXPECT_EQ(m_dlg->Slider(slider)->GetPos(), s) << slider;
+      EXPECT_EQ(m_dlg->Slider(slider)->GetText(), FormatTime(s)) << slider;
+    }
+  }
+
+  // The film's end: rewound, and the clock says so.
+  TearDown();
+  SetUp();
+  DiscLayout layout;
+  layout.duration = 80;
+  StartFilm(70, layout);
+  ASSERT_EQ(m_dlg->Slider(1030)->GetText(), FormatTime(70));
+  m_player.Advance(20);
+  m_player.DeliverEvents();
+  EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(m_dlg->Slider(1030)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Slider(1030)->GetText(), FormatTime(0));
 }
 
 }  // namespace

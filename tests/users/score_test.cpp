@@ -265,13 +265,13 @@ TEST(ScoreRecord, StatisticsTable) {
   }
 }
 
-TEST(ScoreRecord, PracticeCountsOnlyTheFirst50ButTotalsAll) {
+TEST(ScoreRecord, PracticeCountsOnlyTheFirst50OfThem) {
   Fixture f(100);
   for (int32_t i = 0; i < 60; ++i) {
     f.film.practice.push_back(i);
     f.list.RecordScore(tv::SCORE_MODE_DICT, i, 100);
   }
-  EXPECT_EQ(f.list.GetModeStatistics(tv::SCORE_MODE_DICT, &f.film, true).percentage, 83);  // 50 / 60
+  EXPECT_EQ(f.list.GetModeStatistics(tv::SCORE_MODE_DICT, &f.film, true).percentage, 100);  // 50 / 50
   EXPECT_EQ(f.list.GetModeStatistics(tv::SCORE_MODE_DICT, &f.film, false).percentage, 60);
   tv::ModeStatistics other = f.list.GetModeStatistics(20, &f.film, false);
   EXPECT_EQ(other.average, 0);

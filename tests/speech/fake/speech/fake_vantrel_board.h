@@ -18,6 +18,7 @@ class CFakeVantrelBoard : public CVantrelBoard {
   // Calls as "Name(args)", e.g. "ActivateStartSentence(3,500,0)", "AllStop(0)".
   std::vector<std::string> m_calls;
   int m_result = 1;          // what every int method returns
+  int m_listenResult = -1;   // what ActivateStartSentence returns instead, when >= 0
   int m_pronScore = 0;       // GetPronScore
   WORD_SCORE_INFO m_words;   // GetWordScoreInfo fills from this when nCount > 0
   std::vector<float> m_curve = {1.0f, 2.0f, 3.0f};  // SetAsrMagnitude / SetTtsMagnitude
@@ -38,8 +39,9 @@ class CFakeVantrelBoard : public CVantrelBoard {
   int CNCStart(int flag) override { return Log("CNCStart(" + std::to_string(flag) + ")"); }
   int CNCStop() override { return Log("CNCStop()"); }
   int ActivateStartSentence(unsigned c, unsigned long ms, int flag) override {
-    return Log("ActivateStartSentence(" + std::to_string(c) + "," + std::to_string(ms) + "," +
-               std::to_string(flag) + ")");
+    const int r = Log("ActivateStartSentence(" + std::to_string(c) + "," + std::to_string(ms) + "," +
+                      std::to_string(flag) + ")");
+    return m_listenResult >= 0 ? m_listenResult : r;
   }
   unsigned long AsrUpdatePcmFileSize() override {
     Log("AsrUpdatePcmFileSize()");
