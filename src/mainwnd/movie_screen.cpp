@@ -302,8 +302,21 @@ void CMovieScreen::OnPlaybackTick() {
     }
   } else if (CLearningScreen* screen = m_dlg.LearningScreen(g_nScreen)) {
     UpdateTimeDisplay(true);
-    screen->OnPlaybackTick(r);
+    // The last sentence's clip ends at its own end, where no next caption begins.
+    const bool clipEnd = (g_nScreen == SCREEN_PRON || g_nScreen == SCREEN_DICT) && PastTheLastCaption(r);
+    screen->OnPlaybackTick(clipEnd ? SYNC_ENTERED : r);
   }
+}
+
+bool CMovieScreen::PastTheLastCaption(int syncResult) const {
+  // A sentence's clip ends where the next caption begins; the last one has no next
+  // caption, so its own end stops it (else it would run on to the film's end).
+  if (syncResult != SYNC_BETWEEN) return false;
+  const CPlaybackController& c = m_dlg.Controller();
+  const int cur = c.GetCurrent();
+  const int count = m_dlg.Captions().GetCaptionCount();
+  return count > 0 && cur == count - 1 && c.GetPlayState() == PLAYSTATE_PLAYING &&
+         c.GetPosition() > m_dlg.Captions().GetCaption(cur).End;
 }
 
 void CMovieScreen::ShowCaption(int index) {

@@ -42,6 +42,7 @@ class CMovieScreen {
   void ResumeVoiceCommands();
 
  private:
+  bool PastTheLastCaption(int syncResult) const;
   // The caption, the clock and the slider of where the film now is.
   void ShowWhereTheFilmIs();
   // Ends a spoken caption, so that its end no longer plays the film.
