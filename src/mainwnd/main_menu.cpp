@@ -119,10 +119,13 @@ void CMainMenu::ShowReviewCount() {
   if (!m_pReviewLine) {
     CSkinText* title = m_dlg.Text(TITLE_TEXTS[0]);  // the main menu's own title line
     if (!title) return;
-    m_pReviewLine = new CReviewLine(title->parentWidget(), [this] {
-      const CUserList& users = m_dlg.Users();
-      return users.HasCurrentUser() ? int(users.GetReviewCount(m_dlg.Captions().GetCaptionCount())) : -1;
-    });
+    m_pReviewLine = new CReviewLine(
+        title->parentWidget(),
+        [this] {
+          const CUserList& users = m_dlg.Users();
+          return users.HasCurrentUser() ? Cp949ToQString(users.GetCurrentUserName()) : QString();
+        },
+        [this] { return int(m_dlg.Users().GetReviewCount(m_dlg.Captions().GetCaptionCount())); });
     m_pReviewLine->FollowVisibility(title);
   }
   m_pReviewLine->Refresh();

@@ -4,8 +4,8 @@
 
 namespace tv {
 
-CReviewLine::CReviewLine(QWidget* parent, std::function<int()> count)
-    : QLabel(parent), m_count(std::move(count)) {
+CReviewLine::CReviewLine(QWidget* parent, std::function<QString()> name, std::function<int()> count)
+    : QLabel(parent), m_name(std::move(name)), m_count(std::move(count)) {
   setObjectName(QStringLiteral("reviewLine"));
   setGeometry(LEFT, TOP, WIDTH, HEIGHT);
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -19,8 +19,13 @@ void CReviewLine::FollowVisibility(QWidget* menuControl) {
 }
 
 void CReviewLine::Refresh() {
-  const int n = m_count ? m_count() : -1;
-  setText(n < 0 ? QString() : QStringLiteral("복습할 문장 %1개").arg(n));
+  const QString name = m_name ? m_name() : QString();
+  if (name.isEmpty()) {
+    setText(QStringLiteral("로그인하지 않았습니다"));
+    return;
+  }
+  const int n = m_count ? m_count() : 0;
+  setText(QStringLiteral("%1 님 · 복습할 문장 %2개").arg(name).arg(n));
 }
 
 bool CReviewLine::eventFilter(QObject* watched, QEvent* e) {

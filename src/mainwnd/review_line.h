@@ -1,7 +1,8 @@
 #pragma once
-// The main menu's review line: "복습할 문장 N개", the sentences of the loaded film part
-// that the logged-in learner has due for review today, in the free band under the
-// menu's greeting. No control of the skin (button.ini lists a screen's controls by
+// The main menu's learner line: who is logged in ("NAME 님") and "복습할 문장 N개", the
+// sentences of the loaded film part that learner has due for review today, in the free
+// band under the menu's greeting; without a learner it says that nobody is logged in,
+// before the first film button meets the log-in request. No control of the skin (button.ini lists a screen's controls by
 // place), it shows and hides with the main menu's title and counts again each time
 // the menu is shown.
 
@@ -16,8 +17,8 @@ class CReviewLine : public QLabel {
   // In the window's pixels, as the skin's rectangles.
   static constexpr int LEFT = 64, TOP = 136, WIDTH = 420, HEIGHT = 22;
 
-  // count: the number due, or -1 without a learner (the line is then empty).
-  CReviewLine(QWidget* parent, std::function<int()> count);
+  // name: the logged-in learner's name, empty without one; count: the number due.
+  CReviewLine(QWidget* parent, std::function<QString()> name, std::function<int()> count);
   // Shown and hidden with `menuControl`, a control of the main menu.
   void FollowVisibility(QWidget* menuControl);
   void Refresh();
@@ -26,6 +27,7 @@ class CReviewLine : public QLabel {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  std::function<QString()> m_name;
   std::function<int()> m_count;
 };
 

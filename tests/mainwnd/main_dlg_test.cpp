@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "base/qt_text.h"
 #include "learning/caption_list_box.h"
 #include "learning/role_play_screen.h"
 #include "main_dlg_fixture.h"
@@ -49,8 +50,9 @@ TEST_F(MainDlgTest, StartsOnTheMainMenuWithTheTitleLoaded) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
-// The main menu's review line: the learner's sentences due today, counted again each
-// time the menu comes back; nothing without a learner; hidden on the other screens.
+// The main menu's learner line: who is logged in and the sentences due today, counted
+// again each time the menu comes back; without a learner it says so; hidden on the
+// other screens.
 TEST_F(MainDlgTest, MainMenuCountsTheSentencesDueForReview) {
   DiscLayout layout;
   layout.captions = 6;
@@ -60,9 +62,11 @@ TEST_F(MainDlgTest, MainMenuCountsTheSentencesDueForReview) {
   auto* line = m_dlg->findChild<QLabel*>("reviewLine");
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->isVisible());
-  EXPECT_EQ(line->text(), "");
+  EXPECT_EQ(line->text(), "로그인하지 않았습니다");
   LogInWithLists();
   CUserList& users = m_dlg->Users();
+  const QString name = Cp949ToQString(users.GetCurrentUserName());
+  ASSERT_FALSE(name.isEmpty());
   ::setenv("TALVENOR_TODAY", "2026-12-19", 1);
   users.RecordScore(SCREEN_PRON, 1, 10);
   users.RecordScore(SCREEN_DICT, 1, 50);  // the same sentence counts once
@@ -72,11 +76,11 @@ TEST_F(MainDlgTest, MainMenuCountsTheSentencesDueForReview) {
   EXPECT_FALSE(line->isVisible());
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
   EXPECT_TRUE(line->isVisible());
-  EXPECT_EQ(line->text(), "복습할 문장 2개");
+  EXPECT_EQ(line->text(), name + " 님 · 복습할 문장 2개");
   ::setenv("TALVENOR_TODAY", "2026-12-20", 1);  // the dictation passed comes back
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
-  EXPECT_EQ(line->text(), "복습할 문장 3개");
+  EXPECT_EQ(line->text(), name + " 님 · 복습할 문장 3개");
   ::unsetenv("TALVENOR_TODAY");
 }
 
