@@ -59,6 +59,8 @@ void CLearningScreen::OnSpeechResult(int, const char*) { m_ctx.Board().AllStop(0
 
 void CLearningScreen::OnNoMatch() { m_ctx.Board().AllStop(0); }
 
+void CLearningScreen::OnInputFailed() { m_ctx.Board().AllStop(0); }
+
 void CLearningScreen::PauseWork() {
   m_ctx.Board().AllStop(0);
   m_ctx.Controller().Pause();

@@ -53,6 +53,9 @@ class CLearningScreen {
   virtual void OnSpeechResult(int raw, const char* text);
   // An utterance the engine could not recognise.
   virtual void OnNoMatch();
+  // The sound input failed while the engine listened (the sound server or the
+  // microphone went away): nothing the learner said can be judged.
+  virtual void OnInputFailed();
   // The synthesised speech has been heard to its end.
   virtual void OnSpeechDone() {}
   // The learner's recording has been played back to its end.
@@ -127,6 +130,7 @@ constexpr int QUIET_LEVEL = -6950;
 inline constexpr const char* RETRY = "다시 말해 보세요";
 inline constexpr const char* NOTHING_HEARD = "소리가 들리지 않습니다";
 inline constexpr const char* NO_MICROPHONE = "마이크를 찾을 수 없습니다";
+inline constexpr const char* INPUT_FAILED = "마이크 입력이 끊겼습니다. 사운드 장치를 확인하세요";
 inline constexpr const char* SCORE = "점수 %1";
 // Whether a line has English words for the engine to listen for; when it has and the
 // engine still cannot listen, the microphone is missing.

@@ -159,6 +159,15 @@ void CPronunciationScreen::OnNoMatch() {
   Step(STEP_RESULT, 1);
 }
 
+// Not the learner's pronunciation: no score, no retry, no verdict; the screen waits for
+// a button once the sound is back.
+void CPronunciationScreen::OnInputFailed() {
+  if (!m_bListening || ListeningStopped()) return;
+  StopSpeech();
+  SetIndicator(0);
+  SetText(INDICATOR_TEXT, QString::fromUtf8(listen_line::INPUT_FAILED));
+}
+
 void CPronunciationScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
 
 void CPronunciationScreen::OnReplayDone() { Step(STEP_REPLAY_DONE, 1); }

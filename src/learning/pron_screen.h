@@ -48,6 +48,7 @@ class CPronunciationScreen : public CLearningScreen {
   void OnSpeechResult(int raw, const char* text) override;
   void OnSpeechLevel(int level) override;
   void OnNoMatch() override;
+  void OnInputFailed() override;
   void OnSpeechDone() override;
   void OnReplayDone() override;
   // Pronunciation score below which a passed attempt gets "?" rather than "Good".

@@ -307,6 +307,15 @@ void CRolePlayScreen::OnNoMatch() {
   Step(STEP_RESULT, 1);
 }
 
+// Not the learner's line: no score and no retry; the film stays paused at the line.
+void CRolePlayScreen::OnInputFailed() {
+  if (!m_bListening || ListeningStopped()) return;
+  StopListeningWatch();
+  m_ctx.Board().AllStop(0);
+  SetIndicator(0);
+  ShowLine(QString::fromUtf8(listen_line::INPUT_FAILED));
+}
+
 void CRolePlayScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
 
 void CRolePlayScreen::OnLevelSilence() {

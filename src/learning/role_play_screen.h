@@ -39,6 +39,7 @@ class CRolePlayScreen : public CLearningScreen {
   void OnSpeechLevel(int level) override;
   void OnSpeechResult(int raw, const char* text) override;
   void OnNoMatch() override;
+  void OnInputFailed() override;
   void OnSpeechDone() override;
 
  private:

@@ -597,7 +597,8 @@ void CMainDlg::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) 
       else m_pBoard->AllStop(0);
       break;
     case WM_SPEECH_NOMATCH:
-      if (learning) learning->OnNoMatch();
+      if (learning && wParam == SPEECH_NOMATCH_DEVICE_FAILED) learning->OnInputFailed();
+      else if (learning) learning->OnNoMatch();
       else if (!film) m_pBoard->AllStop(0);
       break;
     case WM_TTS_DONE:

@@ -719,5 +719,29 @@ TEST_F(PronScreenTest, TheLastSentencesFilmVoiceStopsAtItsEnd) {
   EXPECT_LT(m_player.GetCurrentPosition(), 57.0);
 }
 
+// The sound input failing while the engine listens is not the learner's pronunciation:
+// no score, no verdict, no retry, and the line says to look at the sound device.
+TEST_F(PronScreenTest, TheSoundInputFailingIsNotAnAttempt) {
+  for (bool afterARetry : {false, true}) {
+    SCOPED_TRACE(afterARetry ? "after a retry" : "first attempt");
+    TearDown();
+    SetUp();
+    Enter();
+    Press(1024);
+    m_board->PostTtsDone();
+    Deliver();
+    m_board->PostLevel(-2000);
+    Deliver();
+    if (afterARetry) Attempt(100);
+    const int listens = CallsOf("ActivateStartSentence");
+    m_board->PostNoMatch(nullptr, SPEECH_NOMATCH_DEVICE_FAILED);
+    Deliver();
+    EXPECT_EQ(Scores().PronCount, 0);
+    EXPECT_EQ(Verdict(), QString());
+    EXPECT_EQ(m_dlg->Text(1120)->GetText(), QString::fromUtf8(listen_line::INPUT_FAILED));
+    EXPECT_EQ(CallsOf("ActivateStartSentence"), listens);
+  }
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -656,5 +656,29 @@ TEST_F(RolePlayTest, RolesBelongToOneFilmPartAndOneLearner) {
   }
 }
 
+// The sound input failing while the engine listens is not the learner's line: nothing is
+// recorded, no retry is taken, and the line says to look at the sound device.
+TEST_F(RolePlayTest, TheSoundInputFailingIsNotAnAttempt) {
+  for (bool afterARetry : {false, true}) {
+    SCOPED_TRACE(afterARetry ? "after a retry" : "first attempt");
+    m_dlg.reset();
+    SetUp();
+    StartLoggedIn();
+    EnterWith({0});
+    Press(1014);
+    Tick();
+    ASSERT_EQ(LastCall(), Listen(0));
+    Level(-2000);
+    if (afterARetry) Attempt(2999);
+    const auto listens = std::count(m_board->m_calls.begin(), m_board->m_calls.end(), Listen(0));
+    m_board->PostNoMatch(nullptr, SPEECH_NOMATCH_DEVICE_FAILED);
+    Deliver();
+    EXPECT_EQ(Scores().RoleCount, 0);
+    EXPECT_EQ(m_dlg->Text(1121)->GetText(), QString::fromUtf8(listen_line::INPUT_FAILED));
+    EXPECT_EQ(std::count(m_board->m_calls.begin(), m_board->m_calls.end(), Listen(0)), listens);
+    EXPECT_EQ(LastCall(), "AllStop(0)");
+  }
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -83,8 +83,8 @@ class CFakeVantrelBoard : public CVantrelBoard {
     m_text = text;
     tv::PostWinMessage(Target(target), WM_SPEECH_RESULT, raw, intptr_t(m_text.c_str()));
   }
-  void PostNoMatch(QObject* target = nullptr) {
-    tv::PostWinMessage(Target(target), WM_SPEECH_NOMATCH, 0, 0);
+  void PostNoMatch(QObject* target = nullptr, uintptr_t reason = 0) {
+    tv::PostWinMessage(Target(target), WM_SPEECH_NOMATCH, reason, 0);
   }
   void PostTtsDone(QObject* target = nullptr) {
     tv::PostWinMessage(Target(target), WM_TTS_DONE, 0, -1);
