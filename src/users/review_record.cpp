@@ -1,5 +1,6 @@
 #include "users/review_record.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,16 +171,19 @@ bool ParseReviewFile(std::string_view bytes, CReviewRecord* record) {
   return true;
 }
 
-bool LoadReviewFile(const std::string& path, CReviewRecord* record) {
+ReviewLoad LoadReviewFile(const std::string& path, CReviewRecord* record) {
   record->Clear();
-  if (path.empty()) return true;
+  if (path.empty()) return ReviewLoad::Loaded;
+  // A file this learner may not open today is still their history: never renamed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReviewLoad::Loaded : ReviewLoad::Unreadable;
+  ::close(fd);
   std::string bytes;
-  if (ReadFileBytes(path, bytes, MAX_FILE_SIZE) && ParseReviewFile(bytes, record)) return true;
-  if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return true;  // none yet
+  if (ReadFileBytes(path, bytes, MAX_FILE_SIZE) && ParseReviewFile(bytes, record)) return ReviewLoad::Loaded;
   // Kept for a look, out of the way of the next save; the learner starts anew.
   std::rename(path.c_str(), (path + REVIEW_SET_ASIDE_SUFFIX).c_str());
   record->Clear();
-  return false;
+  return ReviewLoad::SetAside;
 }
 
 bool SaveReviewFile(const std::string& path, const CReviewRecord& record) {

@@ -94,10 +94,12 @@ uint32_t ReviewFileChecksum(std::string_view bytes);
 // False for anything but a whole, undamaged record (record is then left empty).
 bool ParseReviewFile(std::string_view bytes, CReviewRecord* record);
 
-// Reads the record at path: a missing file is an empty record; a damaged or unreadable
-// one is renamed with REVIEW_SET_ASIDE_SUFFIX and read as empty (nothing due).
-// Returns false when the file was set aside.
-bool LoadReviewFile(const std::string& path, CReviewRecord* record);
+enum class ReviewLoad { Loaded, SetAside, Unreadable };
+// Reads the record at path: a missing file is an empty record (Loaded); a damaged one is
+// renamed with REVIEW_SET_ASIDE_SUFFIX and read as empty, nothing due (SetAside). One
+// that is there but cannot be opened (permissions) is left where it is and read as
+// empty (Unreadable): its caller must not save over it.
+ReviewLoad LoadReviewFile(const std::string& path, CReviewRecord* record);
 bool SaveReviewFile(const std::string& path, const CReviewRecord& record);
 
 }  // namespace tv

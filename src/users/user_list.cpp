@@ -244,6 +244,7 @@ bool CUserList::PrepareScores(const ScoreFilm* film) {
   m_score = ScoreRecord();
   m_review.Clear();
   m_bScoreUnreadable = false;
+  m_bReviewUnreadable = false;
   m_score.ScoreKeyText = ScoreKeyText(film->scoreKey);
   m_score.SlotBase = film->slotBase;
   m_score.SlotCount = film->slotCount;
@@ -265,7 +266,7 @@ std::string CUserList::GetReviewFilePath() const {
 }
 
 bool CUserList::LoadScores() {
-  LoadReviewFile(GetReviewFilePath(), &m_review);
+  m_bReviewUnreadable = LoadReviewFile(GetReviewFilePath(), &m_review) == ReviewLoad::Unreadable;
   std::string bytes, why;
   size_t n = size_t(std::max(m_score.SlotCount, 0));
   const std::string path = GetScoreFilePath();
@@ -286,7 +287,7 @@ bool CUserList::LoadScores() {
 bool CUserList::SaveScores() const {
   std::string path = GetScoreFilePath();
   if (path.empty() || m_bScoreUnreadable) return false;
-  SaveReviewFile(GetReviewFilePath(), m_review);
+  if (!m_bReviewUnreadable) SaveReviewFile(GetReviewFilePath(), m_review);
   std::string error;
   if (!WriteFileAtomic(path, FormatScoreFile(m_score), &error, NewFileMode(path))) {
     Report(StorageProblem::Kind::CannotSave, path, error);
@@ -323,7 +324,7 @@ void CUserList::RecordMiss(int mode, int32_t caption) {
   int64_t slot = int64_t(caption) + m_score.SlotBase;
   if (slot < 0 || slot >= m_score.SlotCount) return;
   m_review.Record(mode, int32_t(slot), -1, false, ReviewToday());
-  SaveReviewFile(GetReviewFilePath(), m_review);
+  if (!m_bReviewUnreadable) SaveReviewFile(GetReviewFilePath(), m_review);
 }
 
 std::vector<ReviewDue> CUserList::GetReviewList(int mode, int32_t captionCount) const {

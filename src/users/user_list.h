@@ -188,6 +188,7 @@ class CUserList {
   CReviewRecord m_review;
   bool m_bListUnreadable = false;   // the list file is there but could not be read
   bool m_bScoreUnreadable = false;  // the same for the prepared record's score file
+  bool m_bReviewUnreadable = false;  // and for its review record: not saved over
   bool m_bSaveEachScore = true;
   StorageProblemHandler m_problemHandler;
   mutable bool m_bToldCannotSave = false, m_bToldCannotRead = false;

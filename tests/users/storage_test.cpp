@@ -220,6 +220,28 @@ TEST_F(Storage, AnUnreadableRecordIsNeverOverwritten) {
   EXPECT_EQ(ReadAll(file), m_aFile);
 }
 
+// The same for the review record beside it: neither renamed as damaged nor saved over.
+TEST_F(Storage, AnUnreadableReviewRecordIsNeverOverwritten) {
+  MakeA();
+  const std::string file = m_users / "000a21.rev";
+  const std::string before = ReadAll(file);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  AsLearner(m_users.Path(), [&] {
+    CUserList list;
+    list.SetUserFolder(m_users.Path());
+    ASSERT_TRUE(list.LoadUserList());
+    ASSERT_TRUE(list.SelectUser("A"));
+    ASSERT_TRUE(list.FinishLogin(&m_film));
+    list.RecordScore(tv::SCORE_MODE_PRON, 3, 70);
+    list.RecordMiss(tv::SCORE_MODE_PRON, 4);
+    list.SaveScores();
+  });
+  EXPECT_FALSE(std::filesystem::exists(file + tv::REVIEW_SET_ASIDE_SUFFIX));
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  EXPECT_EQ(ReadAll(file), before);
+}
+
 // A full or unwritable user folder: the learner is told once, where; the files on the
 // disc stay as they were.
 TEST_F(Storage, ASaveThatFailsIsToldOnceAndKeepsTheOldFiles) {
