@@ -1,5 +1,7 @@
 #include "board/phone_grammar.h"
 
+#include "base/encoding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,23 +20,11 @@ const char* const PHONES[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D
 // nearest to these.
 const char* const ADDED_VOWELS[] = {"AH", "UH", "IH"};
 
-std::string Lower(const std::string& s) {
-  std::string out;
-  for (char c : s) out.push_back(char(std::tolower(static_cast<unsigned char>(c))));
-  return out;
-}
-
-std::string Upper(const std::string& s) {
-  std::string out;
-  for (char c : s) out.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-  return out;
-}
-
-std::string Said(const std::string& phone) { return "p_" + Lower(phone); }
+std::string Said(const std::string& phone) { return "p_" + AsciiLower(phone); }
 std::string SaidAs(const std::string& phone, const std::string& other) {
-  return "s_" + Lower(phone) + "_" + Lower(other);
+  return "s_" + AsciiLower(phone) + "_" + AsciiLower(other);
 }
-std::string Added(const std::string& vowel) { return "v_" + Lower(vowel); }
+std::string Added(const std::string& vowel) { return "v_" + AsciiLower(vowel); }
 
 // How likely the search takes a confused sound before hearing it. Measured with the
 // phoneme benchmark (bench/board): the model hears a synthesised f as p and v as b
@@ -77,8 +67,8 @@ bool Match(const std::vector<std::string>& names, const std::vector<std::vector<
       if (pos < names.size() && names[pos] == Said(pron[k])) {
         s.said = pron[k];
         s.token = int(pos++);
-      } else if (pos < names.size() && names[pos].rfind("s_" + Lower(pron[k]) + "_", 0) == 0) {
-        s.said = Upper(names[pos].substr(3 + pron[k].size()));
+      } else if (pos < names.size() && names[pos].rfind("s_" + AsciiLower(pron[k]) + "_", 0) == 0) {
+        s.said = AsciiUpper(names[pos].substr(3 + pron[k].size()));
         s.token = int(pos++);
       } else if (!DroppedAllowed(pron, k)) {
         fits = false;
@@ -100,7 +90,7 @@ bool Match(const std::vector<std::string>& names, const std::vector<std::vector<
       }
       if (v.back().token >= 0 && DroppedAllowed(pron, pron.size() - 1) && p < names.size() &&
           names[p].rfind("v_", 0) == 0) {
-        v.back().added = Upper(names[p].substr(2));
+        v.back().added = AsciiUpper(names[p].substr(2));
         v.back().addedToken = int(p++);
       }
       said->push_back(v);

@@ -1,5 +1,6 @@
 #include "board/scorer.h"
 
+#include "base/encoding.h"
 #include "board/phone_grammar.h"
 #include "board/pron_dictionary.h"
 #include "board/synth.h"
@@ -50,18 +51,6 @@ constexpr double PHONE_OTHER_GOP = -5.0;
 constexpr double PHONE_ADDED_GOP = -20.0;
 // What a sound left out counts as, per frame.
 constexpr double PHONE_LEFT_OUT_GOP = -60.0;
-
-std::string Lower(const std::string& s) {
-  std::string out;
-  for (char c : s) out.push_back(char(std::tolower(static_cast<unsigned char>(c))));
-  return out;
-}
-
-std::string Upper(const std::string& s) {
-  std::string out;
-  for (char c : s) out.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-  return out;
-}
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -627,7 +616,7 @@ void CScorer::JudgeSounds(UtteranceScore* result) {
     if (b < a) return 0.0;
     double score[2] = {0, 0};
     for (int pass = 0; pass < 2; ++pass) {
-      const std::string search = pass == 0 ? "one_p_" + Lower(phone) : against.empty() ? "any" : "one_p_" + Lower(against);
+      const std::string search = pass == 0 ? "one_p_" + AsciiLower(phone) : against.empty() ? "any" : "one_p_" + AsciiLower(against);
       if (ps_set_search(m_judge, search.c_str()) < 0) return 0.0;
       RestartMean(m_judge, mean);
       if (ps_start_utt(m_judge) < 0) return 0.0;
@@ -641,7 +630,7 @@ void CScorer::JudgeSounds(UtteranceScore* result) {
       }
     }
     if (score[0] < -1e8) return WORD_GOP_BAD;
-    if (heard->rfind("p_", 0) == 0) *heard = Upper(heard->substr(2));
+    if (heard->rfind("p_", 0) == 0) *heard = AsciiUpper(heard->substr(2));
     return std::min(0.0, score[0] - score[1]) / std::max(1, last - first + 1);
   };
   // The weakest words have every sound judged, the others only the sounds that the

@@ -20,6 +20,18 @@ constexpr int EDGE_COLUMNS = 8;
 
 int Scaled(int64_t v, double scale) { return int(std::llround(double(v) * scale)); }
 
+// The picture at its placement's offset and scale.
+void DrawPlaced(QPainter& p, const CDib& picture, const SkinScreenPlacement& placement) {
+  p.save();
+  p.translate(placement.offset);
+  if (placement.scale != 1.0) {
+    p.scale(placement.scale, placement.scale);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+  }
+  picture.DrawAt(p, 0, 0);
+  p.restore();
+}
+
 }  // namespace
 
 void SetSkinFitting(bool on) { g_fitting.store(on); }
@@ -70,14 +82,7 @@ void PaintSkinPicture(QPainter& p, const CDib& picture, QSize window, const Skin
     if (Scaled(size.width(), s) < window.width() || Scaled(size.height(), s) < window.height())
       p.fillRect(QRect(QPoint(0, 0), window), Qt::black);
     if (!picture.IsLoaded()) return;
-    p.save();
-    p.translate(placement.offset);
-    if (s != 1.0) {
-      p.scale(s, s);
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-    }
-    picture.DrawAt(p, 0, 0);
-    p.restore();
+    DrawPlaced(p, picture, placement);
     return;
   }
   p.fillRect(QRect(QPoint(0, 0), window), Qt::black);
@@ -92,14 +97,7 @@ void PaintSkinPicture(QPainter& p, const CDib& picture, QSize window, const Skin
     p.drawImage(QRect(right, band.top(), window.width() - right, band.height()), picture.Image(),
                 QRect(size.width() - 1 - EDGE_COLUMNS, placement.barTop, 1, rows));
   }
-  p.save();
-  p.translate(placement.offset);
-  if (s != 1.0) {
-    p.scale(s, s);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-  }
-  picture.DrawAt(p, 0, 0);
-  p.restore();
+  DrawPlaced(p, picture, placement);
 }
 
 }  // namespace tv
