@@ -172,4 +172,16 @@ bool CLearningScreen::PastTheLastCaption(int sync) {
          c.GetPosition() > m_ctx.Captions().GetCaption(cur).End;
 }
 
+QString CLearningScreen::WithInputNote(const QString& line) const {
+  const char* note = nullptr;
+  switch (m_ctx.Board().GetInputQuality()) {
+    case INPUT_QUALITY_NOISY: note = listen_line::NOISY; break;
+    case INPUT_QUALITY_CLIPPED: note = listen_line::CLIPPED; break;
+    case INPUT_QUALITY_QUIET: note = listen_line::QUIET; break;
+    default: return line;
+  }
+  const QString text = QString::fromUtf8(note);
+  return line.isEmpty() ? text : line + QStringLiteral(" · ") + text;
+}
+
 }  // namespace tv

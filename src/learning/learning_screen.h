@@ -7,6 +7,8 @@
 // indicator and level meter, one retry, the study level's threshold, the ready sound)
 // are here; each screen's own learning steps build on them.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -99,6 +101,9 @@ class CLearningScreen {
   // The film plays on past the end of the last caption: a sentence's clip ends where
   // the next caption begins, and the last one has none.
   bool PastTheLastCaption(int sync);
+  // An utterance's line on the indicator, with what the engine heard of the input when
+  // that was the microphone's or the room's fault (noise, clipping, a quiet voice).
+  QString WithInputNote(const QString& line) const;
 
   CScreenHost& m_ctx;
   int m_nScreen;
@@ -132,6 +137,10 @@ inline constexpr const char* NOTHING_HEARD = "소리가 들리지 않습니다";
 inline constexpr const char* NO_MICROPHONE = "마이크를 찾을 수 없습니다";
 inline constexpr const char* INPUT_FAILED = "마이크 입력이 끊겼습니다. 사운드 장치를 확인하세요";
 inline constexpr const char* SCORE = "점수 %1";
+// Why an utterance may have scored low when the English was not the cause.
+inline constexpr const char* NOISY = "주변이 시끄러워요";
+inline constexpr const char* CLIPPED = "마이크 소리가 너무 커요";
+inline constexpr const char* QUIET = "조금 더 크게 말해 보세요";
 // Whether a line has English words for the engine to listen for; when it has and the
 // engine still cannot listen, the microphone is missing.
 inline bool HasEnglishLetters(const std::string& text) {

@@ -391,7 +391,8 @@ bool CPronunciationScreen::OnResult() {
   // A no-match with no sound at all: the microphone hears nothing.
   const bool nothingHeard = raw == 0 && m_nLoudest < listen_line::QUIET_LEVEL;
   if (TakeRetry(raw)) {
-    SetText(INDICATOR_TEXT, QString::fromUtf8(nothingHeard ? listen_line::NOTHING_HEARD : listen_line::RETRY));
+    SetText(INDICATOR_TEXT, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD)
+                                         : WithInputNote(QString::fromUtf8(listen_line::RETRY)));
     m_ctx.Board().AsrUpdatePcmFileSize();
     return false;
   }
@@ -401,7 +402,7 @@ bool CPronunciationScreen::OnResult() {
   if (raw == 0) {
     // No score, but the sentence comes back for review, as after "Poor".
     m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
-    SetText(INDICATOR_TEXT, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD) : QString());
+    SetText(INDICATOR_TEXT, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD) : WithInputNote(QString()));
     SetText(VERDICT_TEXT, QStringLiteral("Failed"));
     m_ctx.TraceVerdict(caption, 0, -1, QStringLiteral("Failed"));
     // Nothing to replay: the verdict stays a moment before automatic mode goes on.
@@ -421,13 +422,13 @@ bool CPronunciationScreen::OnResult() {
   if (passed) {
     const int p = m_ctx.Board().GetPronScore(raw);
     m_ctx.Users().RecordScore(SCREEN_PRON, caption, p);
-    SetText(INDICATOR_TEXT, QString::fromUtf8(listen_line::SCORE).arg(p));
+    SetText(INDICATOR_TEXT, WithInputNote(QString::fromUtf8(listen_line::SCORE).arg(p)));
     const QString verdict = p < VerdictThreshold(level) ? QStringLiteral("?") : QStringLiteral("Good");
     SetText(VERDICT_TEXT, verdict);
     m_ctx.TraceVerdict(caption, int(raw), p, verdict);
   } else {
     m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
-    SetText(INDICATOR_TEXT, QString());
+    SetText(INDICATOR_TEXT, WithInputNote(QString()));
     SetText(VERDICT_TEXT, QStringLiteral("Poor"));
     m_ctx.TraceVerdict(caption, int(raw), -1, QStringLiteral("Poor"));
   }

@@ -254,7 +254,8 @@ bool CRolePlayScreen::Result(int c) {
   // A no-match with no sound at all: the microphone hears nothing.
   const bool nothingHeard = raw == 0 && m_nLoudest < listen_line::QUIET_LEVEL;
   if (TakeRetry(raw)) {
-    ShowLine(QString::fromUtf8(nothingHeard ? listen_line::NOTHING_HEARD : listen_line::RETRY));
+    ShowLine(nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD)
+                          : WithInputNote(QString::fromUtf8(listen_line::RETRY)));
     // The engine listens on; if it has in fact stopped, the watch says so.
     m_bSilent = false;
     m_levelWatch.start();
@@ -266,7 +267,7 @@ bool CRolePlayScreen::Result(int c) {
   const int score = static_cast<int>(std::min(raw / 70u, 100u));
   m_ctx.Users().RecordScore(SCREEN_ROLE, c, score);
   ShowLine(nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD)
-                        : QString::fromUtf8(listen_line::SCORE).arg(score));
+                        : WithInputNote(QString::fromUtf8(listen_line::SCORE).arg(score)));
   NextTurn(c);
   return true;
 }

@@ -672,15 +672,22 @@ TEST_F(PronScreenTest, TheIndicatorLineTellsTheAttempt) {
     int level;  // of every level message
     std::vector<int> attempts;
     int pronScore;
+    int quality;  // what the engine heard of the input
     const char* text;
   };
+  const int good = INPUT_QUALITY_GOOD;
   const Case cases[] = {
-      {"passed", -2000, {5000}, 80, "점수 80"},
-      {"passed after the retry", -2000, {100, 5000}, 64, "점수 64"},
-      {"a retry", -2000, {100}, 80, "다시 말해 보세요"},
-      {"nothing heard, the retry", -7200, {-1}, 80, "소리가 들리지 않습니다"},
-      {"nothing heard, failed", -7200, {-1, -1}, 80, "소리가 들리지 않습니다"},
-      {"not recorded (Poor)", -2000, {100, 100}, 80, ""},
+      {"passed", -2000, {5000}, 80, good, "점수 80"},
+      {"passed after the retry", -2000, {100, 5000}, 64, good, "점수 64"},
+      {"a retry", -2000, {100}, 80, good, "다시 말해 보세요"},
+      {"nothing heard, the retry", -7200, {-1}, 80, good, "소리가 들리지 않습니다"},
+      {"nothing heard, failed", -7200, {-1, -1}, 80, INPUT_QUALITY_QUIET, "소리가 들리지 않습니다"},
+      {"not recorded (Poor)", -2000, {100, 100}, 80, good, ""},
+      // The microphone or the room, not the English: said after the attempt's outcome.
+      {"passed in a noisy room", -2000, {5000}, 80, INPUT_QUALITY_NOISY, "점수 80 · 주변이 시끄러워요"},
+      {"a clipped retry", -2000, {100}, 80, INPUT_QUALITY_CLIPPED, "다시 말해 보세요 · 마이크 소리가 너무 커요"},
+      {"Poor and too quiet", -2000, {100, 100}, 80, INPUT_QUALITY_QUIET, "조금 더 크게 말해 보세요"},
+      {"quality unknown", -2000, {5000}, 80, INPUT_QUALITY_UNKNOWN, "점수 80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -688,6 +695,7 @@ TEST_F(PronScreenTest, TheIndicatorLineTellsTheAttempt) {
     SetUp();
     Enter();
     m_board->m_pronScore = c.pronScore;
+    m_board->m_inputQuality = c.quality;
     Press(1024);
     m_board->PostTtsDone();
     Deliver();

@@ -587,15 +587,21 @@ TEST_F(RolePlayTest, TheIndicatorLineTellsTheAttempt) {
     const char* what;
     int level;  // of every level message
     std::vector<int> attempts;
+    int quality;       // what the engine heard of the input
     const char* text;  // after the last attempt
   };
+  const int good = INPUT_QUALITY_GOOD;
   const Case cases[] = {
-      {"passed", -2000, {7070}, "점수 100"},
-      {"recorded after the retry", -2000, {2999, 2999}, "점수 42"},
-      {"a retry", -2000, {2999}, "다시 말해 보세요"},
-      {"nothing heard, the retry", -7200, {NO_MATCH}, "소리가 들리지 않습니다"},
-      {"nothing heard, recorded", -7200, {NO_MATCH, NO_MATCH}, "소리가 들리지 않습니다"},
-      {"heard but not recognised", -2000, {NO_MATCH}, "다시 말해 보세요"},
+      {"passed", -2000, {7070}, good, "점수 100"},
+      {"recorded after the retry", -2000, {2999, 2999}, good, "점수 42"},
+      {"a retry", -2000, {2999}, good, "다시 말해 보세요"},
+      {"nothing heard, the retry", -7200, {NO_MATCH}, INPUT_QUALITY_QUIET, "소리가 들리지 않습니다"},
+      {"nothing heard, recorded", -7200, {NO_MATCH, NO_MATCH}, good, "소리가 들리지 않습니다"},
+      {"heard but not recognised", -2000, {NO_MATCH}, good, "다시 말해 보세요"},
+      // The microphone or the room, not the English: said after the attempt's outcome.
+      {"recorded in a noisy room", -2000, {2999, 2999}, INPUT_QUALITY_NOISY, "점수 42 · 주변이 시끄러워요"},
+      {"a clipped retry", -2000, {2999}, INPUT_QUALITY_CLIPPED, "다시 말해 보세요 · 마이크 소리가 너무 커요"},
+      {"passed, too quiet", -2000, {7070}, INPUT_QUALITY_QUIET, "점수 100 · 조금 더 크게 말해 보세요"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -603,6 +609,7 @@ TEST_F(RolePlayTest, TheIndicatorLineTellsTheAttempt) {
     SetUp();
     StartLoggedIn();
     EnterWith({0});
+    m_board->m_inputQuality = c.quality;
     Press(1014);
     Tick();
     ASSERT_EQ(LastCall(), Listen(0));

@@ -65,10 +65,8 @@ class CFakeVantrelBoard : public CVantrelBoard {
   int AsrResPlayStop() override { return Log("AsrResPlayStop()"); }
   int DeleteAsrLogFile() override { return Log("DeleteAsrLogFile()"); }
   std::string LastResultText() const override { return m_text; }
-  int GetInputQuality() override {
-    Log("GetInputQuality()");
-    return m_inputQuality;
-  }
+  // A query that changes nothing; left out of the call log, as LastResultText is.
+  int GetInputQuality() override { return m_inputQuality; }
   int GetWeakSounds(std::vector<WeakSound>* sounds, int max) override {
     Log("GetWeakSounds(" + std::to_string(max) + ")");
     sounds->assign(m_weakSounds.begin(), m_weakSounds.begin() + std::min<long>(max, long(m_weakSounds.size())));
