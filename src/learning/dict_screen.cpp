@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "base/qt_text.h"
 #include "board/feedback_sound.h"
 #include "captions/caption_data.h"
@@ -32,6 +34,7 @@ constexpr int SCORE_TEXT = 1051;
 constexpr int AVERAGE_TEXT = 1052;
 constexpr int SEEK_SLIDER = 1050;
 constexpr int PRACTICE_BOX = 1123;
+constexpr int CHARACTER_BOX = 1091;
 
 // Arial at 250 twips (12.5 points): black, or bold blue for a right blank and bold
 // red for a wrong one.
@@ -58,7 +61,7 @@ void HideSelection(QTextEdit* view) {
 }  // namespace
 
 CDictationScreen::CDictationScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_DICT, {1034, 1070, 1071, 1072, 1100}) {}
+    : CLearningScreen(ctx, SCREEN_DICT, {1034, 1070, 1071, 1072, 1100}, {.seek = {SEEK_SLIDER, 0}}) {}
 
 CStudyList& CDictationScreen::List() const { return m_ctx.DictList(); }
 
@@ -149,12 +152,37 @@ void CDictationScreen::OnPlaybackTick(int sync) {
 
 // ---- entering the screen
 
-void CDictationScreen::OnEnter(int) {
+bool CDictationScreen::OnEnter(int) {
   CStudyList& list = List();
-  if (!list.SetPosition(m_ctx.Users().iDictIndex)) return;
+  if (!list.SetPosition(m_ctx.Users().iDictIndex)) return true;
   m_ctx.Controller().GoToCaption(list.CurrentCaption());
   const std::string text = list.CurrentText();
   if (!text.empty() && !m_bPrepared) Prepare(text);
+  return true;
+}
+
+void CDictationScreen::OnShown(int) {
+  if (QLineEdit* edit = m_ctx.AnswerEdit()) edit->setFocus();
+}
+
+void CDictationScreen::OnLeave(int) {
+  m_ctx.Users().iDictIndex = List().Position;
+  Step(STEP_PAUSE, 1);
+}
+
+void CDictationScreen::SaveState() {
+  m_ctx.Users().iDictMode = m_ctx.Combo(CHARACTER_BOX)->currentIndex();
+  m_ctx.Users().iDictIndex = std::max(0, List().Position);
+}
+
+void CDictationScreen::OnNewTitle() {
+  RebuildFromCharacterChoice(m_ctx, *this, [this] { PrepareCurrentSentence(); });
+}
+
+void CDictationScreen::OnLearnerChanged() {
+  ResetStudyChoice(m_ctx, SCREEN_DICT, [this] { PrepareCurrentSentence(); });
+  SetText(SCORE_TEXT, QString());
+  SetText(AVERAGE_TEXT, QString::number(m_ctx.Users().GetScoreRecord().DictAverage));
 }
 
 // ---- the step procedure

@@ -35,7 +35,16 @@ class CDictationScreen : public CLearningScreen {
   explicit CDictationScreen(CScreenHost& ctx);
   bool OnCommand(int id) override;
   bool Step(int event, int arg) override;
-  void OnEnter(int oldScreen) override;
+  bool OnEnter(int from) override;
+  // The answer edit takes the keys.
+  void OnShown(int from) override;
+  // The sentence's place into the profile, the work paused.
+  void OnLeave(int to) override;
+  void SaveState() override;
+  // The new title's list from the character choice; another learner's from "[ALL]",
+  // with the learner's own average.
+  void OnNewTitle() override;
+  void OnLearnerChanged() override;
   void OnChoiceChanged(int comboId) override;
   // The film stops where the sentence's caption ends.
   void OnPlaybackTick(int sync) override;
@@ -54,7 +63,7 @@ class CDictationScreen : public CLearningScreen {
   static std::string AnswerBytes(const QString& text);
 
   // The study level changed: the next sentence gets the new level's blanks.
-  void OnStudyLevelChanged() { m_bPrepared = false; }
+  void OnStudyLevelChanged() override { m_bPrepared = false; }
 
  private:
   bool DictationStep(int event, int arg);

@@ -53,13 +53,13 @@ bool CLearningScreen::Step(int event, int arg) {
   }
 }
 
-void CLearningScreen::OnEnter(int) {}
-
-void CLearningScreen::OnSpeechResult(int, const char*) { m_ctx.Board().AllStop(0); }
-
-void CLearningScreen::OnNoMatch() { m_ctx.Board().AllStop(0); }
-
-void CLearningScreen::OnInputFailed() { m_ctx.Board().AllStop(0); }
+void CLearningScreen::OnEndOfFilm() {
+  if (m_ctx.AskContinueInNextPart()) {
+    if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(ScreenCode());
+    return;
+  }
+  Step(STEP_STOP, 1);
+}
 
 void CLearningScreen::PauseWork() {
   m_ctx.Board().AllStop(0);
@@ -83,10 +83,10 @@ unsigned CLearningScreen::RawThreshold(int studyLevel) {
 }
 
 void CLearningScreen::SetIndicator(int kind) {
-  if (!m_listening.indicator) return;
+  if (!View().indicator) return;
   m_ctx.KillTimer(TIMER_INDICATOR);
-  CSkinText* text = m_ctx.Text(m_listening.indicator);
-  CLevelMeter* meter = m_ctx.Meter(m_listening.meter);
+  CSkinText* text = m_ctx.Text(View().indicator);
+  CLevelMeter* meter = m_ctx.Meter(View().meter);
   switch (kind) {
     case 0:
       m_bListeningStopped = true;
@@ -115,7 +115,7 @@ void CLearningScreen::BeginTurn() {
 }
 
 void CLearningScreen::OnSpeechLevel(int level) {
-  if (!m_listening.meter) return;
+  if (!View().meter) return;
   if (m_bLevelPending) {
     // The first level tells that the engine listens now.
     m_bLevelPending = false;
@@ -123,7 +123,7 @@ void CLearningScreen::OnSpeechLevel(int level) {
   } else if (m_nLevelCounter < LEVEL_MESSAGES_SKIPPED) {
     ++m_nLevelCounter;
   } else {
-    if (CLevelMeter* meter = m_ctx.Meter(m_listening.meter)) meter->SetLevel(level);
+    if (CLevelMeter* meter = m_ctx.Meter(View().meter)) meter->SetLevel(level);
     m_nLevelCounter = 0;
   }
 }
@@ -159,7 +159,7 @@ bool CLearningScreen::ContinueInNextPart(int32_t& remembered) {
   // The second part is studied from its beginning; the position kept for this screen
   // belongs to the first part.
   remembered = 0;
-  if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(m_nScreen);
+  if (m_ctx.SwitchPart()) m_ctx.SwitchScreen(ScreenCode());
   return true;
 }
 

@@ -13,58 +13,46 @@
 #include <functional>
 #include <string>
 
+#include "learning/screen.h"
+
 namespace tv {
 
 class CScreenHost;
 
-class CLearningScreen {
+// Event numbers every learning screen's step procedure knows.
+constexpr int STEP_PLAY = 1;
+constexpr int STEP_PAUSE = 2;
+constexpr int STEP_STOP = 3;
+
+class CLearningScreen : public CScreen {
  public:
   struct SharedButtons {
     int home, help, minimise, close, changeDisc;  // 0: the screen has none
   };
-  // The listening indicator (a skin text) and level meter; 0 for a screen that does
-  // not listen.
-  struct ListeningControls {
-    int indicator, meter;
-  };
 
-  CLearningScreen(CScreenHost& ctx, int screen, SharedButtons buttons, ListeningControls listening = {0, 0})
-      : m_ctx(ctx), m_nScreen(screen), m_buttons(buttons), m_listening(listening) {}
-  virtual ~CLearningScreen() = default;
+  // view: what the screen shows of the film, and for a screen that listens its
+  // indicator and level meter.
+  CLearningScreen(CScreenHost& ctx, int screen, SharedButtons buttons, ScreenView view = {})
+      : CScreen(ctx, screen, view), m_buttons(buttons) {}
 
-  int ScreenCode() const { return m_nScreen; }
   // The screen's command handler; true when the id was one of its commands.
-  virtual bool OnCommand(int id);
+  bool OnCommand(int id) override;
   // The step procedure: event number and argument (the screens' own tables).
   virtual bool Step(int event, int arg);
-  // The screen's own entry steps, after the main window's (the study position
-  // restored, the sentence shown).
-  virtual void OnEnter(int oldScreen);
-  // A choice box of the screen changed its selection (the study list choice).
-  virtual void OnChoiceChanged(int) {}
-  // The playback tick while this screen is current, after the time is shown: what the
-  // caption clock's sync returned (SYNC_ENTERED when a caption began).
-  virtual void OnPlaybackTick(int /*sync*/) {}
+  // The pause and stop steps.
+  void Pause() override { Step(STEP_PAUSE, 1); }
+  void Stop(bool rewind) override { Step(STEP_STOP, rewind ? 1 : 0); }
+  // At the end of the first part of a two-part title the learner may go on with the
+  // second, on this screen; else the screen stops, rewound.
+  void OnEndOfFilm() override;
 
   // --- the speech engine's events while this screen is current
   // A level while the engine listens. The first after listening began turns the
   // indicator to "speak"; then every sixth reaches the meter.
-  virtual void OnSpeechLevel(int level);
-  // An utterance recognised, with the engine's raw score.
-  // A screen that does not listen stops the engine.
-  virtual void OnSpeechResult(int raw, const char* text);
-  // An utterance the engine could not recognise.
-  virtual void OnNoMatch();
-  // The sound input failed while the engine listened (the sound server or the
-  // microphone went away): nothing the learner said can be judged.
-  virtual void OnInputFailed();
-  // The synthesised speech has been heard to its end.
-  virtual void OnSpeechDone() {}
-  // The learner's recording has been played back to its end.
-  virtual void OnReplayDone() {}
+  void OnSpeechLevel(int level) override;
 
   // The indicator's flash ended (the window's indicator timer).
-  void OnIndicatorTimer();
+  void OnIndicatorTimer() override;
   // The indicator: 0 idle, 1 "get ready" (back to "speak" after a flash), 2 "speak".
   void SetIndicator(int kind);
 
@@ -105,10 +93,7 @@ class CLearningScreen {
   // that was the microphone's or the room's fault (noise, clipping, a quiet voice).
   QString WithInputNote(const QString& line) const;
 
-  CScreenHost& m_ctx;
-  int m_nScreen;
   SharedButtons m_buttons;
-  ListeningControls m_listening;
   int m_nRetriesLeft = 2;
   int m_nLastRawScore = 0;
   bool m_bListeningStopped = true;
@@ -149,10 +134,5 @@ inline bool HasEnglishLetters(const std::string& text) {
   return false;
 }
 }  // namespace listen_line
-
-// Event numbers the main window sends to every learning screen.
-constexpr int STEP_PLAY = 1;
-constexpr int STEP_PAUSE = 2;
-constexpr int STEP_STOP = 3;
 
 }  // namespace tv

@@ -37,6 +37,7 @@ constexpr int INDICATOR_TEXT = 1120;
 constexpr int LEVEL_METER = 1094;
 constexpr int SEEK_SLIDER = 1068;
 constexpr int PRACTICE_BOX = 1122;
+constexpr int CHARACTER_BOX = 1090;
 // The automatic-mode pair; the skin binds each control with the other's id, so the
 // "on" button (1097) posts 1069 and the "off" button (1069) posts 1097.
 constexpr int AUTO_OFF = 1069;
@@ -49,7 +50,8 @@ constexpr int VERDICT_SHOWN_MS = 1500;
 }  // namespace
 
 CPronunciationScreen::CPronunciationScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095}, {1120, LEVEL_METER}) {}
+    : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095},
+                      {.seek = {SEEK_SLIDER, 0}, .indicator = INDICATOR_TEXT, .meter = LEVEL_METER}) {}
 
 int CPronunciationScreen::VerdictThreshold(int studyLevel) {
   switch (studyLevel) {
@@ -178,7 +180,24 @@ void CPronunciationScreen::OnPlaybackTick(int sync) {
 
 // ---- entering the screen
 
-void CPronunciationScreen::OnEnter(int) {
+void CPronunciationScreen::OnLeave(int) {
+  m_ctx.Users().iPronIndex = List().Position;
+  Step(STEP_PAUSE, 1);
+}
+
+void CPronunciationScreen::SaveState() {
+  m_ctx.Users().iPronMode = m_ctx.Combo(CHARACTER_BOX)->currentIndex();
+  m_ctx.Users().iPronIndex = std::max(0, List().Position);
+}
+
+void CPronunciationScreen::OnNewTitle() { RebuildFromCharacterChoice(m_ctx, *this); }
+
+void CPronunciationScreen::OnLearnerChanged() {
+  ResetStudyChoice(m_ctx, SCREEN_PRON);
+  SetText(VERDICT_TEXT, QString());
+}
+
+bool CPronunciationScreen::OnEnter(int) {
   m_nRetriesLeft = 2;
   CStudyList& list = List();
   list.SetPosition(m_ctx.Users().iPronIndex);
@@ -191,7 +210,7 @@ void CPronunciationScreen::OnEnter(int) {
   if (list.Position < 0) list.Position = 0;
   m_ctx.Controller().GoToCaption(list.CurrentCaption());
   const std::string text = list.CurrentText();
-  if (text.empty()) return;
+  if (text.empty()) return true;
   ClearFeedback();
   CVoiceGraph* voice = VoiceGraph();
   SetText(HINT_TEXT, QString());
@@ -200,6 +219,7 @@ void CPronunciationScreen::OnEnter(int) {
     m_ctx.Board().SetTtsMagnitude(text, voice->ModelCurve());
     voice->update();
   }
+  return true;
 }
 
 // ---- the step procedure

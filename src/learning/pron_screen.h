@@ -41,7 +41,13 @@ class CPronunciationScreen : public CLearningScreen {
 
   bool OnCommand(int id) override;
   bool Step(int event, int arg) override;
-  void OnEnter(int oldScreen) override;
+  bool OnEnter(int from) override;
+  // The sentence's place into the profile, the work paused.
+  void OnLeave(int to) override;
+  void SaveState() override;
+  // The new title's list from the character choice; another learner's from "[ALL]".
+  void OnNewTitle() override;
+  void OnLearnerChanged() override;
   void OnChoiceChanged(int comboId) override;
   // The film stops where the sentence's caption ends.
   void OnPlaybackTick(int sync) override;

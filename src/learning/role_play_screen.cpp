@@ -33,13 +33,52 @@ constexpr int TRAILING_SILENCE_MS = 500;
 }  // namespace
 
 CRolePlayScreen::CRolePlayScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087}, {1121, ID_METER}) {
+    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087},
+                      {.captionText = 1085, .englishToggle = ID_ENGLISH, .koreanToggle = ID_KOREAN,
+                       .seek = {ID_SEEK, 0}, .play = ID_PLAY, .pause = ID_PAUSE,
+                       .indicator = ID_INDICATOR, .meter = ID_METER}) {
   m_levelWatch.setSingleShot(true);
   m_levelWatch.setInterval(LEVEL_SILENCE_MS);
   QObject::connect(&m_levelWatch, &QTimer::timeout, [this] { OnLevelSilence(); });
+  // A double click on a line plays from it.
+  if (CCaptionListBox* list = m_ctx.CaptionList()) {
+    QObject::connect(list, &CCaptionListBox::EntryDoubleClicked, [this] {
+      if (m_ctx.Screen() == SCREEN_ROLE && !m_ctx.IsBusy()) OnLineChosen();
+    });
+  }
 }
 
-void CRolePlayScreen::OnEnter(int) { m_nRetriesLeft = 2; }
+bool CRolePlayScreen::OnEnter(int from) {
+  m_nRetriesLeft = 2;
+  CCaptionListBox* list = m_ctx.CaptionList();
+  if (list->GetRoleCount() == 0 && !Step(STEP_CHOOSE_ROLES, 1)) return false;
+  // Entered again by a part change, the film stays at the new part's beginning.
+  if (list->SelectCaption(m_ctx.Users().iRoleIndex) && from != SCREEN_ROLE)
+    m_ctx.Controller().GoToCaption(m_ctx.Users().iRoleIndex);
+  return true;
+}
+
+void CRolePlayScreen::OnLeave(int) {
+  m_ctx.Users().iRoleIndex = m_ctx.CaptionList()->GetCurSel();
+  Step(STEP_PAUSE, 1);
+}
+
+void CRolePlayScreen::SaveState() { m_ctx.Users().iRoleIndex = std::max(0, m_ctx.CaptionList()->GetCurSel()); }
+
+void CRolePlayScreen::OnTitleChanged(bool otherDisc) {
+  if (otherDisc) m_ctx.SwitchScreen(SCREEN_MAIN);
+}
+
+void CRolePlayScreen::OnSeeked() { Step(STEP_PLAY, 1); }
+
+void CRolePlayScreen::OnLineChosen() {
+  CCaptionListBox* list = m_ctx.CaptionList();
+  const int s = list->GetCurSel();
+  Step(STEP_PAUSE, 1);
+  list->SelectCaption(s);
+  m_ctx.Controller().GoToCaption(s);
+  Step(STEP_PLAY, 1);
+}
 
 void CRolePlayScreen::OnPlaybackTick(int sync) {
   if (sync >= 0) m_ctx.ShowCaption(m_ctx.Controller().GetCurrent());

@@ -32,8 +32,18 @@ class CRolePlayScreen : public CLearningScreen {
   bool OnCommand(int id) override;
   // RolePlayStep.
   bool Step(int event, int arg) override;
-  // The screen's entry: a new turn gets its retry again.
-  void OnEnter(int oldScreen) override;
+  // The screen's entry: a new turn gets its retry again; without roles the learner
+  // chooses them first, and a choice cancelled keeps the old screen.
+  bool OnEnter(int from) override;
+  // The line selected into the profile, the work paused.
+  void OnLeave(int to) override;
+  void SaveState() override;
+  // Another disc: its roles are chosen anew from the main menu.
+  void OnTitleChanged(bool otherDisc) override;
+  // The film plays on from where the slider put it.
+  void OnSeeked() override;
+  // A line double-clicked in the caption list: the turn starts there.
+  void OnLineChosen();
   // The caption shown as the film runs; a caption entered may be the learner's line.
   void OnPlaybackTick(int sync) override;
   void OnSpeechLevel(int level) override;

@@ -40,6 +40,10 @@ bool CScoreScreen::OnCommand(int id) {
   return CLearningScreen::OnCommand(id);
 }
 
+void CScoreScreen::OnTitleChanged(bool otherDisc) {
+  if (otherDisc) m_ctx.SwitchScreen(SCREEN_MAIN);
+}
+
 bool CScoreScreen::IsDown(int buttonId) const {
   const CSkinButton* b = m_ctx.Button(buttonId);
   return b && b->IsChecked();
@@ -77,11 +81,12 @@ void CScoreScreen::ShowProgress() {
                     today);
 }
 
-void CScoreScreen::OnEnter(int) {
+bool CScoreScreen::OnEnter(int) {
   ShowMode(SCREEN_ROLE, ROLE_FIGURES, false);
   ShowMode(SCREEN_PRON, PRON_FIGURES, IsDown(PRON_PRACTICE_BUTTON));
   ShowMode(SCREEN_DICT, DICT_FIGURES, IsDown(DICT_PRACTICE_BUTTON));
   ShowProgress();
+  return true;
 }
 
 }  // namespace tv

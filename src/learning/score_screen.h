@@ -14,7 +14,13 @@ class CScoreScreen : public CLearningScreen {
  public:
   explicit CScoreScreen(CScreenHost& ctx);
   bool OnCommand(int id) override;
-  void OnEnter(int oldScreen) override;
+  bool OnEnter(int from) override;
+  // Nothing runs here: the exit question, a reload and the film's end leave it alone.
+  void Pause() override {}
+  void Stop(bool) override {}
+  void OnEndOfFilm() override {}
+  // Another disc: the main menu again.
+  void OnTitleChanged(bool otherDisc) override;
   // The chart of the last 30 days (made at the first entry); null before.
   CProgressChart* Chart() const { return m_pChart; }
 

@@ -67,6 +67,8 @@ class CScreenHost {
   // --- state
   virtual int Screen() const = 0;  // g_nScreen
   virtual int TitlePart() const = 0;
+  // A title is being loaded: no screen command runs.
+  virtual bool IsBusy() const = 0;
   // The word-score graph's two pictures (pron/score_up.bmp and score_down.bmp).
   virtual const CDib& ScorePicture(bool up) const = 0;
 

@@ -58,11 +58,9 @@ int ReviewChoiceIndex(CScreenHost& ctx, int screen) {
 }
 
 const StudyChoiceIds* FindStudyChoice(int screen) {
-  switch (screen) {
-    case SCREEN_PRON: return &PRON_CHOICE;
-    case SCREEN_DICT: return &DICT_CHOICE;
-    default: return nullptr;
-  }
+  for (const StudyChoiceIds* ids : {&PRON_CHOICE, &DICT_CHOICE})
+    if (ids->screen == screen) return ids;
+  return nullptr;
 }
 
 bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, const PrepareSentence& prepare) {
@@ -197,12 +195,22 @@ bool OnStudyChoiceCommand(CScreenHost& ctx, CLearningScreen& screen, int id, con
   return false;
 }
 
+void ResetStudyChoice(CScreenHost& ctx, int screen, const PrepareSentence& prepare) {
+  const StudyChoiceIds* ids = FindStudyChoice(screen);
+  if (!ids) return;
+  // "[ALL]" is a character choice; the button pair says so too.
+  SetButtonPair(ctx, *ids, false);
+  ApplySelection(ctx, ids->screen, 0, true, prepare);
+}
+
 void ResetStudyChoices(CScreenHost& ctx, const PrepareSentence& prepareDictation) {
-  for (const StudyChoiceIds* ids : {&PRON_CHOICE, &DICT_CHOICE}) {
-    // "[ALL]" is a character choice; the button pair says so too.
-    SetButtonPair(ctx, *ids, false);
-    ApplySelection(ctx, ids->screen, 0, true, ids->screen == SCREEN_DICT ? prepareDictation : PrepareSentence());
-  }
+  ResetStudyChoice(ctx, SCREEN_PRON);
+  ResetStudyChoice(ctx, SCREEN_DICT, prepareDictation);
+}
+
+void RebuildFromCharacterChoice(CScreenHost& ctx, CLearningScreen& screen, const PrepareSentence& prepare) {
+  if (const StudyChoiceIds* ids = FindStudyChoice(screen.ScreenCode()))
+    OnStudyChoiceCommand(ctx, screen, ids->characterButton, prepare);
 }
 
 }  // namespace tv

@@ -53,7 +53,13 @@ void OnStudyChoiceChanged(CScreenHost& ctx, CLearningScreen& screen, int comboId
 bool OnStudyChoiceCommand(CScreenHost& ctx, CLearningScreen& screen, int id,
                           const PrepareSentence& prepare = {});
 
-// After a log-in: both screens' lists go to "[ALL]", shown in their character boxes.
+// After a log-in: the screen's list goes to "[ALL]", shown in its character box.
+void ResetStudyChoice(CScreenHost& ctx, int screen, const PrepareSentence& prepare = {});
+// Both screens' lists, pronunciation first.
 void ResetStudyChoices(CScreenHost& ctx, const PrepareSentence& prepareDictation = {});
+
+// A new title: the screen's list is built again from its character choice, as its
+// character button does.
+void RebuildFromCharacterChoice(CScreenHost& ctx, CLearningScreen& screen, const PrepareSentence& prepare = {});
 
 }  // namespace tv

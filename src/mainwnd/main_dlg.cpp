@@ -51,8 +51,6 @@ namespace {
 
 // The top band of the window that drags it on a screen wider than the window.
 constexpr int DRAG_BAND = 48;
-// Where the pointer in screen 70 brings up the control bar.
-constexpr int FS_BAND = 20;
 // How often a disc change held back by another modal window looks again.
 constexpr int DEVICE_CHANGE_WAIT_MS = 200;
 
@@ -86,21 +84,24 @@ CMainDlg::CMainDlg(MainDlgServices services, QWidget* parent)
   m_skin.SetScreenCodeSource(&g_nScreen);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
-  m_pMainMenu = std::make_unique<CMainMenu>(*this);
+  // The main menu first: it starts the speech engine.
+  auto menu = std::make_unique<CMainMenu>(*this);
+  m_pMainMenu = menu.get();
+  Register(std::move(menu));
   // The speech models take the longest to load: they load on a thread of their own
   // while the controls and the skin are made; the initialisation waits for them where
   // the engine's turn comes, so its failure still comes first.
   m_engineStart = std::async(std::launch::async, [this] { return m_pMainMenu->StartSpeechEngine(0); });
   CreateControls();
-  m_pMovie = std::make_unique<CMovieScreen>(*this);
-  m_pRole = std::make_unique<CRolePlayScreen>(*this);
-  m_pPron = std::make_unique<CPronunciationScreen>(*this);
-  m_pDict = std::make_unique<CDictationScreen>(*this);
-  m_pScore = std::make_unique<CScoreScreen>(*this);
-  // The learning screens by their code: the one table the window looks them up in.
-  for (CLearningScreen* s : {static_cast<CLearningScreen*>(m_pRole.get()), static_cast<CLearningScreen*>(m_pPron.get()),
-                             static_cast<CLearningScreen*>(m_pDict.get()), static_cast<CLearningScreen*>(m_pScore.get())})
-    m_learningScreens[s->ScreenCode()] = s;
+  // The screens, each by the code it gives itself; they find their controls made.
+  FilmScreens film = MakeFilmScreens(*this);
+  Register(std::move(film.window));
+  Register(std::move(film.whole));
+  Register(std::move(film.bar));
+  Register(std::make_unique<CRolePlayScreen>(*this));
+  Register(std::make_unique<CPronunciationScreen>(*this));
+  Register(std::make_unique<CDictationScreen>(*this));
+  Register(std::make_unique<CScoreScreen>(*this));
   m_deviceChangeWait.setSingleShot(true);
   m_deviceChangeWait.setInterval(DEVICE_CHANGE_WAIT_MS);
   connect(&m_deviceChangeWait, &QTimer::timeout, this, [this] { OnDeviceChange(); });
@@ -138,14 +139,7 @@ bool CMainDlg::CreateControls() {
         w = film.widget;
         break;
       }
-      case MainControlKind::CaptionList: {
-        auto* list = new CCaptionListBox(this);
-        connect(list, &CCaptionListBox::EntryDoubleClicked, this, [this] {
-          if (g_nScreen == SCREEN_ROLE && !m_bBusy) OnCaptionListDblClick();
-        });
-        w = list;
-        break;
-      }
+      case MainControlKind::CaptionList: w = new CCaptionListBox(this); break;
       case MainControlKind::Combo: {
         auto* combo = new QComboBox(this);
         combo->setMaxVisibleItems(20);
@@ -154,9 +148,7 @@ bool CMainDlg::CreateControls() {
         // A real change of choice; choosing the entry already chosen changes nothing.
         // The screens set the boxes themselves with the signal blocked.
         connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int) {
-          if (m_bBusy) return;
-          if (g_nScreen == SCREEN_PRON) m_pPron->OnChoiceChanged(id);
-          else if (g_nScreen == SCREEN_DICT) m_pDict->OnChoiceChanged(id);
+          if (!m_bBusy) CurrentScreen().OnChoiceChanged(id);
         });
         w = combo;
         break;
@@ -537,29 +529,18 @@ void CMainDlg::OnWinMessage(const CWinMessageEvent& msg) {
 }
 
 void CMainDlg::OnSkinSlider(int id, int value) {
-  switch (id) {
-    case 1030:
-    case 1150:
-    case 1043:
-    case 1068:
-    case 1050:
-      m_controller.Pause();
-      m_controller.SeekTo(value);
-      UpdateTimeDisplay(false);
-      if (id == 1030) m_pMovie->OnMovieCommand(1005);
-      else if (id == 1150) m_pMovie->OnMovieFs2Command(1143);
-      else if (id == 1043) m_pRole->Step(STEP_PLAY, 1);
-      break;
-    case 1054:
-    case 1149:
-    case 1062:
-    case 1067:
-    case 1073:
-      ShowVolume(value);
-      break;
-    default:
-      break;
+  for (int seek : SEEK_SLIDERS) {
+    if (id != seek) continue;
+    m_controller.Pause();
+    m_controller.SeekTo(value);
+    UpdateTimeDisplay(false);
+    // The screen whose own slider it is goes on from there.
+    for (auto& [code, screen] : m_screens)
+      if (screen->View().seek[0] == id) screen->OnSeeked();
+    return;
   }
+  for (int volume : VOLUME_SLIDERS)
+    if (id == volume) ShowVolume(value);
 }
 
 void CMainDlg::OnDeviceChange() {
@@ -585,29 +566,23 @@ void CMainDlg::OnSpeechMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) 
   // the recognised text as the engine's own bytes in lParam.
   const int value = static_cast<int>(static_cast<intptr_t>(wParam));
   const char* said = msg == WM_SPEECH_RESULT ? reinterpret_cast<const char*>(lParam) : nullptr;
-  const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
-  CLearningScreen* learning = LearningScreen(g_nScreen);
+  CScreen& screen = CurrentScreen();
   switch (msg) {
     case WM_SPEECH_LEVEL:
-      if (learning) learning->OnSpeechLevel(value);
+      screen.OnSpeechLevel(value);
       break;
     case WM_SPEECH_RESULT:
-      if (film) m_pMovie->OnSpeechResult(value, said);
-      else if (learning) learning->OnSpeechResult(value, said);
-      else m_pBoard->AllStop(0);
+      screen.OnSpeechResult(value, said);
       break;
     case WM_SPEECH_NOMATCH:
-      if (learning && wParam == SPEECH_NOMATCH_DEVICE_FAILED) learning->OnInputFailed();
-      else if (learning) learning->OnNoMatch();
-      else if (!film) m_pBoard->AllStop(0);
+      if (wParam == SPEECH_NOMATCH_DEVICE_FAILED) screen.OnInputFailed();
+      else screen.OnNoMatch();
       break;
     case WM_TTS_DONE:
-      if (lParam != -1) break;
-      if (film) m_pMovie->OnSpeechDone();
-      else if (learning) learning->OnSpeechDone();
+      if (lParam == -1) screen.OnSpeechDone();
       break;
     case MM_WOM_DONE:
-      if (learning) learning->OnReplayDone();
+      screen.OnReplayDone();
       break;
     default:
       break;
@@ -623,7 +598,7 @@ void CMainDlg::timerEvent(QTimerEvent* e) {
 void CMainDlg::OnTimer(int id) {
   switch (id) {
     case TIMER_PLAYBACK:
-      m_pMovie->OnPlaybackTick();
+      OnPlaybackTick();
       break;
     case TIMER_FLASH_PREV:
       KillTimer(id);
@@ -641,7 +616,7 @@ void CMainDlg::OnTimer(int id) {
       Button(1146)->SetDisplayState(0);
       break;
     case TIMER_INDICATOR:
-      if (CLearningScreen* s = LearningScreen(g_nScreen)) s->OnIndicatorTimer();
+      CurrentScreen().OnIndicatorTimer();
       break;
     default:
       break;
@@ -697,13 +672,6 @@ bool CMainDlg::AskContinueInNextPart() {
          Message(QStringLiteral("다음편에 이어 학습을 계속 합니다."), MsgButtons::OkCancel) == MsgAnswer::Ok;
 }
 
-void CMainDlg::SetSeekRanges() {
-  const int d = static_cast<int>(m_pPlayer->GetDuration());
-  for (int id : SEEK_SLIDERS) Slider(id)->SetRange(0, d);
-}
-
-void CMainDlg::ShowCaption(int index) { m_pMovie->ShowCaption(index); }
-void CMainDlg::UpdateTimeDisplay(bool moveThumbs) { m_pMovie->UpdateTimeDisplay(moveThumbs); }
 void CMainDlg::OpenHelp() { m_pMainMenu->OpenHelp(); }
 void CMainDlg::OpenSiteLink() { m_pMainMenu->OpenSiteLink(); }
 bool CMainDlg::ConfirmExit() { return m_pMainMenu->ConfirmExit(); }
@@ -711,12 +679,7 @@ bool CMainDlg::HandleDiscChange(bool eject) { return m_pMainMenu->HandleDiscChan
 bool CMainDlg::SwitchPart() { return m_pMainMenu->SwitchPart(); }
 
 void CMainDlg::SaveState() {
-  CCaptionListBox* list = CaptionList();
-  m_users.iRoleIndex = std::max(0, list->GetCurSel());
-  m_users.iPronMode = Combo(1090)->currentIndex();
-  m_users.iPronIndex = std::max(0, m_pronList.Position);
-  m_users.iDictMode = Combo(1091)->currentIndex();
-  m_users.iDictIndex = std::max(0, m_dictList.Position);
+  ForEachScreen([](CScreen& s) { s.SaveState(); });
   m_users.SaveState(&m_captions);
 }
 
@@ -725,21 +688,17 @@ void CMainDlg::ClearLearnerRoles() {
   CaptionList()->ClearRoles();
 }
 
-void CMainDlg::OnCaptionListDblClick() {
-  CCaptionListBox* list = CaptionList();
-  const int s = list->GetCurSel();
-  m_pRole->Step(STEP_PAUSE, 1);
-  list->SelectCaption(s);
-  m_controller.GoToCaption(s);
-  m_pRole->Step(STEP_PLAY, 1);
-}
-
 // --- the film's events
 
-void CMainDlg::OnPlayerDblClick(int16_t b, int16_t s, int32_t x, int32_t y) { m_pMovie->OnPlayerDblClick(b, s, x, y); }
-void CMainDlg::OnPlayerMouseMove(int16_t b, int16_t s, int32_t x, int32_t y) { m_pMovie->OnPlayerMouseMove(b, s, x, y); }
-void CMainDlg::OnPlayerEndOfStream(int32_t result) { m_pMovie->OnPlayerEndOfStream(result); }
-void CMainDlg::OnPlayerPlayStateChange(int32_t o, int32_t n) { m_pMovie->OnPlayerPlayStateChange(o, n); }
+void CMainDlg::OnPlayerDblClick(int16_t, int16_t, int32_t, int32_t) { CurrentScreen().OnFilmDoubleClick(); }
+void CMainDlg::OnPlayerMouseMove(int16_t, int16_t, int32_t x, int32_t y) { CurrentScreen().OnMouseMove(x, y, true); }
+
+void CMainDlg::OnPlayerEndOfStream(int32_t) {
+  m_controller.Reset();
+  CurrentScreen().OnEndOfFilm();
+}
+
+void CMainDlg::OnPlayerPlayStateChange(int32_t o, int32_t n) { CurrentScreen().OnPlayStateChanged(o, n); }
 
 // --- painting, mouse and keys
 
@@ -761,12 +720,8 @@ void CMainDlg::mousePressEvent(QMouseEvent* e) {
 void CMainDlg::mouseMoveEvent(QMouseEvent* e) {
   m_skin.ClearHover(nullptr);
   unsetCursor();
-  if (g_nScreen == SCREEN_MOVIEFS) {
-    const QSize s = ScreenSize();
-    const QPoint p = e->position().toPoint();
-    if (p.y() >= s.height() - FS_BAND && p.y() < s.height() && p.x() >= 0 && p.x() < s.width())
-      SwitchScreen(SCREEN_MOVIEFS2);
-  }
+  const QPoint p = e->position().toPoint();
+  CurrentScreen().OnMouseMove(p.x(), p.y(), false);
   QDialog::mouseMoveEvent(e);
 }
 

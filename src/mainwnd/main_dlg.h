@@ -1,9 +1,8 @@
 #pragma once
 // CMainDlg: the player's one main window. It owns every object of the player, holds
-// the controls of all screens at once (the skin shows those of the current screen),
-// routes commands to the current screen's handler and dispatches timers, the film's
-// events and the speech engine's messages. Each screen's commands live in a class of
-// their own (main menu, film screens, the learning screens).
+// the controls of all screens at once (the skin shows those of the current screen)
+// and keeps the eight screens in one table by their code; commands, timers, the film's
+// events and the speech engine's messages go to the current screen.
 
 #include <QDialog>
 #include <QPointer>
@@ -19,7 +18,7 @@
 #include "captions/caption_data.h"
 #include "learning/feedback_player.h"
 #include "learning/learner_roles.h"
-#include "learning/learning_screen.h"
+#include "learning/screen.h"
 #include "learning/study_list.h"
 #include "learning/screen_host.h"
 #include "platform/timers.h"
@@ -37,8 +36,6 @@ namespace tv {
 class CDeviceWatcher;
 class CDisplayMode;
 class CMainMenu;
-class CMovieScreen;
-class CLearningScreen;
 class CRolePlayScreen;
 class CPronunciationScreen;
 class CDictationScreen;
@@ -111,6 +108,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   QWidget* Window() override { return this; }
   int Screen() const override { return g_nScreen; }
   int TitlePart() const override { return m_nTitlePart; }
+  bool IsBusy() const override { return m_bBusy; }
   const CDib& ScorePicture(bool up) const override { return up ? m_scoreUp : m_scoreDown; }
   std::string SoundPath(FeedbackSound sound) const override;
   std::string DialogSkinFolder() const override;
@@ -138,11 +136,13 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   // --- routing
   // WM_COMMAND as a skin button posts it; true when handled.
   bool OnCommand(int id);
-  bool IsBusy() const { return m_bBusy; }
   bool IsDeviceChangeArmed() const { return m_bDeviceChangeArmed; }
   bool IsTimerActive(int id) const { return m_timers.IsActive(id); }
   // A window message as the window procedure gets it (tests post the same).
   void OnWinMessage(const CWinMessageEvent& msg);
+  // The playback timer's tick: the caption clock follows the film, the time is shown
+  // and the current screen follows.
+  void OnPlaybackTick();
 
   // --- CMediaPlayerEvents
   void OnPlayerDblClick(int16_t button, int16_t shift, int32_t x, int32_t y) override;
@@ -158,15 +158,16 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   // The next device change is the disc this window ejected itself.
   void DisarmDeviceChange() { m_bDeviceChangeArmed = false; }
   void ArmDeviceChange() { m_bDeviceChangeArmed = true; }
-  // The learning screen of a code; nullptr for the main menu and the film screens.
-  CLearningScreen* LearningScreen(int code);
-  // A screen's play and pause buttons after the film's play state.
-  void SetPlayPauseStates(int playId, int pauseId, int32_t state);
+  // The screen table: the screen of a code (nullptr for none), the current one (a
+  // screen that does nothing before the first), every screen in the order of its code.
+  CScreen* ScreenOf(int code) const;
+  CScreen& CurrentScreen();
+  void ForEachScreen(const std::function<void(CScreen&)>& f);
 
-  CMovieScreen& MovieScreen() { return *m_pMovie; }
-  CRolePlayScreen& RoleScreen() { return *m_pRole; }
-  CPronunciationScreen& PronScreen() { return *m_pPron; }
-  CDictationScreen& DictScreen() { return *m_pDict; }
+  // The learning screens as their own kind (tests).
+  CRolePlayScreen& RoleScreen();
+  CPronunciationScreen& PronScreen();
+  CDictationScreen& DictScreen();
   QWidget* Control(int id) const;
   QWidget* FilmWidget() const { return m_pFilmWidget; }
   // The screen size the layout and the mouse rules use.
@@ -207,10 +208,8 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void SetDisplayMode(bool on);
   void ShowSplash();
   void HideSplash();
-  void LeaveScreen(int oldScreen, int newScreen);
-  void EnterScreen(int oldScreen, int newScreen, bool* stay);
-  void OnLogin();
-  void OnCaptionListDblClick();
+  // Enters a screen into the table by its code.
+  void Register(std::unique_ptr<CScreen> screen);
   void OnFinished();
 
   MainDlgServices m_services;
@@ -232,13 +231,11 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
 
   CTimerTable m_timers;
   CTimerTableOwner m_timerOwner;
-  std::unique_ptr<CMainMenu> m_pMainMenu;
-  std::unique_ptr<CMovieScreen> m_pMovie;
-  std::unique_ptr<CRolePlayScreen> m_pRole;
-  std::unique_ptr<CPronunciationScreen> m_pPron;
-  std::unique_ptr<CDictationScreen> m_pDict;
-  std::unique_ptr<CScoreScreen> m_pScore;
-  std::map<int, CLearningScreen*> m_learningScreens;
+  // The screens by their code; the main menu also by its own kind (title loading).
+  std::map<int, std::unique_ptr<CScreen>> m_screens;
+  CMainMenu* m_pMainMenu = nullptr;
+  // Current before the first screen is entered.
+  CScreen m_noScreen{*this, 0};
   std::unique_ptr<CDisplayMode> m_pDisplayMode;
   std::unique_ptr<CDeviceWatcher> m_pDeviceWatcher;
   QPointer<QWidget> m_pSplash;
@@ -252,7 +249,6 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   bool m_bFinished = false;
   int m_nResult = 0;
   QSize m_screenSize;
-  std::optional<QPoint> m_windowPlace;
   std::future<bool> m_engineStart;
   // Last, so that a sound still playing ends before anything it might reach goes.
   std::unique_ptr<CFeedbackPlayer> m_pFeedback;

@@ -13,14 +13,9 @@
 #include "dialogs/settings_command.h"
 #include "learning/caption_list_box.h"
 #include "export/print_command.h"
-#include "learning/dict_screen.h"
-#include "learning/pron_screen.h"
-#include "learning/role_play_screen.h"
-#include "learning/score_screen.h"
 #include "learning/study_choice.h"
 #include "mainwnd/main_controls.h"
 #include "mainwnd/main_dlg.h"
-#include "mainwnd/movie_screen.h"
 #include "mainwnd/review_line.h"
 #include "mainwnd/trace.h"
 #include "platform/drives.h"
@@ -61,7 +56,13 @@ bool CanOpenForReading(const std::string& windowsPath) {
 
 }  // namespace
 
-bool CMainMenu::OnMainMenuCommand(int id) {
+CMainMenu::CMainMenu(CMainDlg& dlg) : CScreen(dlg, SCREEN_MAIN), m_dlg(dlg) {}
+
+void CMainMenu::OnTitleChanged(bool otherDisc) {
+  if (otherDisc) m_dlg.SwitchScreen(SCREEN_MAIN);
+}
+
+bool CMainMenu::OnCommand(int id) {
   switch (id) {
     case 1001: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
     case 1002: m_dlg.SwitchScreen(SCREEN_ROLE); break;
@@ -95,7 +96,7 @@ bool CMainMenu::OnMainMenuCommand(int id) {
 void CMainMenu::OnSettings() {
   CMicrophoneMixer& mixer = m_dlg.Services().mixer ? *m_dlg.Services().mixer : TheMicrophoneMixer();
   if (RunSettingsCommand(&m_dlg, mixer, theAppPaths.GetAniSkinPath(), m_dlg.Users()) == 1)
-    m_dlg.DictScreen().OnStudyLevelChanged();
+    m_dlg.ForEachScreen([](CScreen& s) { s.OnStudyLevelChanged(); });
 }
 
 void CMainMenu::SwitchUser() {
@@ -108,11 +109,8 @@ void CMainMenu::SwitchUser() {
   m_dlg.ClearLearnerRoles();
   ShowReviewCount();
   if (!users.HasCurrentUser()) return;
-  // Both study lists back to every caption.
-  ResetStudyChoices(m_dlg, [this] { m_dlg.DictScreen().PrepareCurrentSentence(); });
-  m_dlg.Text(1044)->SetText(QString());
-  m_dlg.Text(1051)->SetText(QString());
-  m_dlg.Text(1052)->SetText(QString::number(users.GetScoreRecord().DictAverage));
+  // The study lists back to every caption, the learner's own figures shown.
+  m_dlg.ForEachScreen([](CScreen& s) { s.OnLearnerChanged(); });
 }
 
 void CMainMenu::ShowReviewCount() {
@@ -220,33 +218,9 @@ bool CMainMenu::LoadTitle(int part) {
   return true;
 }
 
-void CMainMenu::StopCurrentScreen(bool partChange) {
-  const int arg = partChange ? 1 : 0;
-  switch (g_nScreen) {
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS:
-    case SCREEN_MOVIEFS2:
-      m_dlg.Board().CNCStop();
-      m_dlg.Controller().Stop(partChange);
-      if (partChange) {
-        m_dlg.Slider(1030)->SetPos(0);
-        m_dlg.Slider(1150)->SetPos(0);
-      }
-      m_dlg.ShowCaption(-2);
-      break;
-    case SCREEN_ROLE:
-    case SCREEN_PRON:
-    case SCREEN_DICT:
-      m_dlg.LearningScreen(g_nScreen)->Step(STEP_STOP, arg);
-      break;
-    default:
-      break;
-  }
-}
-
 bool CMainMenu::SwitchPart() {
   m_dlg.SetBusy(true);
-  StopCurrentScreen(true);
+  m_dlg.CurrentScreen().Stop(true);
   m_dlg.Captions().Reset();
   if (m_dlg.TitlePart() == 1) m_dlg.SetTitlePart(2);
   else if (m_dlg.TitlePart() == 2) m_dlg.SetTitlePart(1);
@@ -261,13 +235,11 @@ bool CMainMenu::SwitchPart() {
   CUserList& users = m_dlg.Users();
   users.SavedMoviePosition = 0;
   users.iRoleIndex = users.iPronIndex = users.iDictIndex = 0;
-  m_dlg.PronScreen().OnCommand(1125);
-  m_dlg.DictScreen().OnCommand(1127);
+  m_dlg.ForEachScreen([](CScreen& s) { s.OnNewTitle(); });
   // The study choice put the film at the new lists' first caption; the part itself
   // starts at its beginning, opening included.
   m_dlg.Controller().Stop(true);
-  const bool film = g_nScreen == SCREEN_MOVIE || g_nScreen == SCREEN_MOVIEFS || g_nScreen == SCREEN_MOVIEFS2;
-  if (film) m_dlg.MovieScreen().ResumeVoiceCommands();
+  m_dlg.CurrentScreen().OnTitleChanged(false);
   users.SavedMoviePosition = 0;
   m_dlg.SetBusy(false);
   return true;
@@ -276,7 +248,7 @@ bool CMainMenu::SwitchPart() {
 bool CMainMenu::HandleDiscChange(bool eject) {
   m_dlg.SetBusy(true);
   m_dlg.SaveState();
-  StopCurrentScreen(false);
+  m_dlg.CurrentScreen().Stop(false);
   if (eject) {
     // The film holds its file open on the disc, and a disc in use cannot be unmounted.
     m_dlg.Player().SetFileName("");
@@ -299,46 +271,19 @@ bool CMainMenu::HandleDiscChange(bool eject) {
   m_dlg.Users().SetUserFolder(theAppPaths.GetUserPath());
   m_dlg.Users().LoadUserList();
   m_dlg.Board().DeleteAsrLogFile();
-  m_dlg.PronScreen().OnCommand(1125);
-  m_dlg.DictScreen().OnCommand(1127);
-  switch (g_nScreen) {
-    case SCREEN_MAIN:
-    case SCREEN_ROLE:
-    case SCREEN_SCORE:
-      m_dlg.SetBusy(false);
-      m_dlg.SwitchScreen(SCREEN_MAIN);
-      break;
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS:
-    case SCREEN_MOVIEFS2:
-      m_dlg.MovieScreen().ResumeVoiceCommands();
-      break;
-    default:
-      break;
-  }
+  m_dlg.ForEachScreen([](CScreen& s) { s.OnNewTitle(); });
   // The ejection's own notification came while the prompt was open and was passed
   // over; the next removal is the learner's.
   m_dlg.ArmDeviceChange();
   m_dlg.SetBusy(false);
+  m_dlg.CurrentScreen().OnTitleChanged(true);
   return true;
 }
 
 bool CMainMenu::ConfirmExit() {
-  switch (g_nScreen) {
-    case SCREEN_MOVIE:
-    case SCREEN_MOVIEFS2:
-      m_dlg.Controller().Pause();
-      break;
-    case SCREEN_ROLE:
-    case SCREEN_PRON:
-    case SCREEN_DICT:
-      // Speech stopped and the film paused by the screen's own pause, which also
-      // forgets a replay or a listening the screen was waiting for.
-      m_dlg.LearningScreen(g_nScreen)->Step(STEP_PAUSE, 1);
-      break;
-    default:
-      break;
-  }
+  // What runs stops by the screen's own pause, which also forgets a replay or a
+  // listening the screen was waiting for.
+  m_dlg.CurrentScreen().Pause();
   m_dlg.SaveState();
   if (m_dlg.Message(QStringLiteral("Talvenor를 종료 하시겠습니까 ?"), MsgButtons::YesNo) == MsgAnswer::Yes) {
     m_dlg.EndDialog(0);

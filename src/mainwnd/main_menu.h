@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "learning/screen.h"
+
 namespace tv {
 
 class CMainDlg;
@@ -14,11 +16,13 @@ class CReviewLine;
 // otherwise.
 inline constexpr const char* DEFAULT_SITE_ADDRESS = "https://www.ostrivane.co.kr/";
 
-class CMainMenu {
+class CMainMenu : public CScreen {
  public:
-  explicit CMainMenu(CMainDlg& dlg) : m_dlg(dlg) {}
+  explicit CMainMenu(CMainDlg& dlg);
 
-  bool OnMainMenuCommand(int id);
+  bool OnCommand(int id) override;
+  // Another disc: the main menu again.
+  void OnTitleChanged(bool otherDisc) override;
   bool InitSpeechEngine(int part);
   // The engine's part of it, without the message: safe off the window's thread while
   // nothing else uses the engine.
@@ -45,8 +49,6 @@ class CMainMenu {
   static std::string HelpTarget();
 
  private:
-  // Stops what the current screen runs before a reload; rewind for a part change.
-  void StopCurrentScreen(bool partChange);
   void Open(const std::string& target);
 
   CMainDlg& m_dlg;

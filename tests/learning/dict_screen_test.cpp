@@ -237,11 +237,11 @@ TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
   // The tick that finds the sentence passes; the film stops where the next begins.
   for (double t : {0.3, 3.0}) {
     m_player.Advance(t);
-    m_dlg->MovieScreen().OnPlaybackTick();
+    m_dlg->OnPlaybackTick();
     EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   }
   m_player.Advance(7.0);  // 12.3 s, in the second caption
-  m_dlg->MovieScreen().OnPlaybackTick();
+  m_dlg->OnPlaybackTick();
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_EQ(List().Position, 0);
 
@@ -515,11 +515,11 @@ TEST_F(DictScreenTest, EachSentencesClipStopsAtItsEnd) {
     ASSERT_DOUBLE_EQ(m_player.GetCurrentPosition(), start);
     for (double t = 0.3; t < c.pausedBy; t += 1.0) {
       m_player.MoveTo(start + t);
-      m_dlg->MovieScreen().OnPlaybackTick();
+      m_dlg->OnPlaybackTick();
       ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING) << t;
     }
     m_player.MoveTo(start + c.pausedBy);
-    m_dlg->MovieScreen().OnPlaybackTick();
+    m_dlg->OnPlaybackTick();
     EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
     EXPECT_EQ(List().Position, c.position);
   }

@@ -395,13 +395,13 @@ TEST_F(PronScreenTest, FilmVoicePlaysTheSentenceAndListensAtTheNextCaption) {
   // The tick that finds the sentence itself passes; the film goes on past its end.
   for (double t : {0.3, 4.0, 3.0}) {
     m_player.Advance(t);
-    m_dlg->MovieScreen().OnPlaybackTick();
+    m_dlg->OnPlaybackTick();
     EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING) << m_player.GetCurrentPosition();
   }
   EXPECT_EQ(CallsOf("ActivateStartSentence"), 0);
   // The next caption begins: the film stops and the screen listens for the sentence.
   m_player.Advance(3.0);  // 22.3 s, in caption 2
-  m_dlg->MovieScreen().OnPlaybackTick();
+  m_dlg->OnPlaybackTick();
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_EQ(Calls("ActivateStartSentence(1,500,0)"), 1);
 }
@@ -717,11 +717,11 @@ TEST_F(PronScreenTest, TheLastSentencesFilmVoiceStopsAtItsEnd) {
   ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   for (double t : {0.3, 3.0}) {
     m_player.Advance(t);
-    m_dlg->MovieScreen().OnPlaybackTick();
+    m_dlg->OnPlaybackTick();
     EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   }
   m_player.Advance(1.0);  // 56.3 s
-  m_dlg->MovieScreen().OnPlaybackTick();
+  m_dlg->OnPlaybackTick();
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_EQ(Calls("ActivateStartSentence(5,500,0)"), 1);
   EXPECT_LT(m_player.GetCurrentPosition(), 57.0);

@@ -98,7 +98,7 @@ class RolePlayTest : public MainDlgFixture {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
-  void Tick() { m_dlg->MovieScreen().OnPlaybackTick(); }
+  void Tick() { m_dlg->OnPlaybackTick(); }
   void Level(int level = -2000) {
     m_board->PostLevel(level);
     Deliver();

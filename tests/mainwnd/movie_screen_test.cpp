@@ -29,7 +29,7 @@ class MovieScreenTest : public MainDlgFixture {
     m_player.Advance(t);
     Tick();
   }
-  void Tick() { m_dlg->MovieScreen().OnPlaybackTick(); }
+  void Tick() { m_dlg->OnPlaybackTick(); }
   int Count(const std::string& call) const {
     return int(std::count(m_board->m_calls.begin(), m_board->m_calls.end(), call));
   }

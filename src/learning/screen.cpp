@@ -1,0 +1,40 @@
+#include "learning/screen.h"
+
+#include "learning/screen_host.h"
+#include "playback/media_player.h"
+#include "skin/skin_controls.h"
+#include "speech/vantrel_board.h"
+
+namespace tv {
+
+void CScreen::OnPlayStateChanged(int32_t, int32_t newState) { ShowPlayState(newState); }
+
+void CScreen::ShowPlayState(int32_t state) {
+  if (!m_view.play) return;
+  CSkinButton* play = m_ctx.Button(m_view.play);
+  CSkinButton* pause = m_ctx.Button(m_view.pause);
+  switch (state) {
+    case PLAYSTATE_STOPPED:
+      play->SetDisplayState(0);
+      pause->SetDisplayState(0);
+      break;
+    case PLAYSTATE_PAUSED:
+      play->SetDisplayState(0);
+      pause->SetDisplayState(2);
+      break;
+    case PLAYSTATE_PLAYING:
+      play->SetDisplayState(2);
+      pause->SetDisplayState(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CScreen::OnSpeechResult(int, const char*) { m_ctx.Board().AllStop(0); }
+
+void CScreen::OnNoMatch() { m_ctx.Board().AllStop(0); }
+
+void CScreen::OnInputFailed() { m_ctx.Board().AllStop(0); }
+
+}  // namespace tv
