@@ -65,8 +65,17 @@ CMpvMediaPlayer::CMpvMediaPlayer(const PlaybackSettings& settings, QWidget* pare
   m_presentTimer.setSingleShot(true);
   m_presentTimer.setTimerType(Qt::PreciseTimer);
   connect(&m_presentTimer, &QTimer::timeout, this, [this] { PresentFrame(); });
-  Init(settings);
+  m_settings = settings;
   m_renderer = settings.renderer;
+}
+
+bool CMpvMediaPlayer::EnsureMpv() {
+  // Made with the first film, so that libmpv is opened only then (mpv_library.h).
+  if (!m_bMpvTried) {
+    m_bMpvTried = true;
+    Init(m_settings);
+  }
+  return m_mpv != nullptr;
 }
 
 void CMpvMediaPlayer::showEvent(QShowEvent* event) {
@@ -79,7 +88,7 @@ void CMpvMediaPlayer::showEvent(QShowEvent* event) {
   m_bRendererChosen = true;
   const bool gl = (m_renderer == RendererChoice::Auto && HardwareOpenGl()) ||
                   (m_renderer == RendererChoice::OpenGl && OpenGlAvailable());
-  if (m_mpv && gl) {
+  if (gl && EnsureMpv()) {
     m_glView = new CMpvGlView(this, this);
     m_glView->setGeometry(rect());
     m_glView->show();
@@ -782,7 +791,7 @@ void CMpvMediaPlayer::Unload() {
 
 void CMpvMediaPlayer::SetFileName(const std::string& path) {
   SetPlayState(PLAYSTATE_STOPPED);
-  if (!m_mpv) return;
+  if (path.empty() ? !m_mpv : !EnsureMpv()) return;
   m_bOpening = true;
   Unload();
   const std::string file = tv::ResolvePath(path);

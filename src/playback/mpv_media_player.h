@@ -48,7 +48,8 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
   CMpvMediaPlayer& operator=(const CMpvMediaPlayer&) = delete;
 
   // False when libmpv could not be set up; the player then behaves as one without film.
-  bool IsReady() const { return m_mpv != nullptr && m_render != nullptr; }
+  // libmpv is opened and set up with the first film (or here), not when the player is made.
+  bool IsReady() { return EnsureMpv() && m_render != nullptr; }
 
   double GetCurrentPosition() const override;
   void SetCurrentPosition(double seconds) override;
@@ -108,6 +109,7 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
     int32_t a = 0, b = 0, c = 0, d = 0;
   };
 
+  bool EnsureMpv();
   void Init(const PlaybackSettings& settings);
   static void OnMpvWakeup(void* self);
   static void OnRenderUpdate(void* self);
@@ -142,6 +144,8 @@ class CMpvMediaPlayer : public QWidget, public CMediaPlayer, private CMpvGlHost 
 
   mpv_handle* m_mpv = nullptr;
   mpv_render_context* m_render = nullptr;
+  PlaybackSettings m_settings;
+  bool m_bMpvTried = false;
   RendererChoice m_renderer = RendererChoice::Auto;
   bool m_bRendererChosen = false;  // the film area was shown and its renderer chosen
   bool m_bGlRender = false;        // m_render draws through the GL view's context

@@ -14,6 +14,45 @@ bool CDib::Load(const std::string& path, QSize limit) {
   return data.Load(path, limited ? limit.width() : 0, limited ? limit.height() : 0) && Take(std::move(data));
 }
 
+bool CDib::Open(const std::string& path, QSize limit) {
+  Clear();
+  const bool limited = limit.isValid();
+  CDibData::Header header;
+  if (!CDibData::ReadHeader(path, limited ? limit.width() : 0, limited ? limit.height() : 0, header)) return false;
+  m_path = path;
+  m_limit = limit;
+  m_bPending = true;
+  m_info = std::move(header.info);
+  m_nBitCount = header.bitCount;
+  m_size = QSize((header.width + 3) & ~3, header.height);
+  return true;
+}
+
+bool CDib::ReadPending() const {
+  m_bPending = false;
+  CDibData data;
+  const bool limited = m_limit.isValid();
+  const QSize size = m_size;
+  const int bits = m_nBitCount;
+  if (!data.Load(m_path, limited ? m_limit.width() : 0, limited ? m_limit.height() : 0) ||
+      QSize(data.PaddedWidth(), data.Height()) != size || data.BitCount() != bits || !Take(std::move(data))) {
+    // Changed since it was opened: it keeps its size and draws nothing.
+    m_image = QImage();
+    m_rows.Clear();
+    m_size = size;
+    m_nBitCount = bits;
+    return false;
+  }
+  return true;
+}
+
+void CDib::Release() {
+  if (m_path.empty() || m_bPending) return;
+  m_image = QImage();
+  m_rows.Clear();
+  m_bPending = true;
+}
+
 bool CDib::Load(const QString& path) { return Load(std::string(path.toLocal8Bit().constData())); }
 
 bool CDib::LoadFromBytes(std::string_view file) {
@@ -22,7 +61,7 @@ bool CDib::LoadFromBytes(std::string_view file) {
   return data.LoadFromBytes(file) && Take(std::move(data));
 }
 
-bool CDib::Take(CDibData&& data) {
+bool CDib::Take(CDibData&& data) const {
   const int w = data.PaddedWidth(), h = data.Height();
   if (data.BitCount() == 8) {
     // The stored row of an 8-bit picture is exactly PaddedWidth indices (the padding
@@ -45,6 +84,7 @@ bool CDib::Take(CDibData&& data) {
 }
 
 const QImage& CDib::Image() const {
+  if (m_bPending) ReadPending();
   if (m_image.isNull() && m_rows.IsLoaded()) {
     QImage img(m_size, QImage::Format_RGB32);
     if (!img.isNull() && img.bytesPerLine() % 4 == 0 &&
@@ -56,6 +96,9 @@ const QImage& CDib::Image() const {
 }
 
 void CDib::Clear() {
+  m_path.clear();
+  m_limit = QSize();
+  m_bPending = false;
   m_info.clear();
   m_nBitCount = 0;
   m_size = QSize();

@@ -24,6 +24,15 @@ class CDib {
   // A valid limit also refuses a picture wider or higher than it (before its pixels
   // are read).
   bool Load(const std::string& path, QSize limit = QSize());
+  // The same checks from the file's headers and size alone; the pixels are read when
+  // the picture is first drawn (or asked for), so a skin's screens cost nothing until
+  // they are shown. A file that can no longer be read then draws nothing.
+  bool Open(const std::string& path, QSize limit = QSize());
+  // Lets go of the pixels of an opened picture until it is drawn again; nothing for
+  // one loaded whole.
+  void Release();
+  // Whether the pixels are in memory (a picture opened and not drawn yet: false).
+  bool IsDecoded() const { return !m_bPending; }
   bool Load(const QString& path);
   // The same from the bytes of a BMP file.
   bool LoadFromBytes(std::string_view file);
@@ -52,11 +61,18 @@ class CDib {
  private:
   // Takes the file's picture: 8-bit rows into the indexed image at once, 24-bit rows
   // kept for Image() to convert.
-  bool Take(CDibData&& data);
+  bool Take(CDibData&& data) const;
 
-  std::vector<uint8_t> m_info;
-  int m_nBitCount = 0;
-  QSize m_size;
+  // Reads an opened picture's pixels; false (and nothing to draw) when the file no
+  // longer holds the picture its headers promised.
+  bool ReadPending() const;
+
+  mutable std::vector<uint8_t> m_info;
+  std::string m_path;  // an opened picture's file
+  QSize m_limit;
+  mutable bool m_bPending = false;  // opened, pixels not read yet
+  mutable int m_nBitCount = 0;
+  mutable QSize m_size;
   mutable QImage m_image;
   mutable CDibData m_rows;  // a 24-bit picture not drawn yet
 };

@@ -1,6 +1,11 @@
 #include "skin/dib_data.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "base/byte_io.h"
 #include "base/file_util.h"
@@ -32,21 +37,55 @@ bool CDibData::Load(const std::string& path, int32_t maxWidth, int32_t maxHeight
   return LoadFromBytes(bytes, maxWidth, maxHeight);
 }
 
-bool CDibData::LoadFromBytes(std::string_view file, int32_t maxWidth, int32_t maxHeight) {
-  Clear();
-  ByteReader in(file);
+namespace {
+
+// The first n bytes of a regular file (fewer when it is shorter) and the file's size.
+bool ReadFilePrefix(const std::string& path, size_t n, std::string& out, size_t& fileSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    fileSize = static_cast<size_t>(st.st_size);
+    out.resize(std::min(n, fileSize));
+    size_t got = 0;
+    while (ok && got < out.size()) {
+      const ssize_t r = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) ok = false;
+      else got += static_cast<size_t>(r);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// What the headers of a BMP file say, checked against the file's size: the same checks
+// for a whole file in memory and for a file whose pixels are read later.
+struct DibLayout {
+  size_t infoSize = 0;  // bytes from the end of the file header to the pixels
+  size_t pixelSize = 0;
+  size_t stride = 0;
+  int32_t width = 0, height = 0;
+  int bitCount = 0;
+};
+
+// head: the file's first bytes, at least up to its pixels when it holds them.
+bool ParseLayout(std::string_view head, size_t fileSize, int32_t maxWidth, int32_t maxHeight, DibLayout& out) {
+  ByteReader in(head);
   uint16_t type = 0;
-  uint32_t fileSize = 0, reserved = 0, offBits = 0;
-  if (!in.ReadU16(type) || !in.ReadU32(fileSize) || !in.ReadU32(reserved) || !in.ReadU32(offBits))
+  uint32_t declaredSize = 0, reserved = 0, offBits = 0;
+  if (!in.ReadU16(type) || !in.ReadU32(declaredSize) || !in.ReadU32(reserved) || !in.ReadU32(offBits))
     return false;
   if (type != 0x4D42) return false;  // "BM"
   // The info block runs from the end of the file header to the pixel data; it must at
   // least hold the info header and lie inside the file.
-  if (offBits < FILE_HEADER_SIZE + INFO_HEADER_SIZE || offBits > in.Size()) return false;
-  const size_t infoSize = offBits - FILE_HEADER_SIZE;
-  const uint8_t* info = in.Current();
+  if (offBits < CDibData::FILE_HEADER_SIZE + CDibData::INFO_HEADER_SIZE || offBits > fileSize ||
+      offBits > head.size())
+    return false;
+  const size_t infoSize = offBits - CDibData::FILE_HEADER_SIZE;
 
-  ByteReader hdr(info, infoSize);
+  ByteReader hdr(in.Current(), infoSize);
   uint32_t biSize = 0, biCompression = 0;
   int32_t biWidth = 0, biHeight = 0;
   uint16_t biPlanes = 0, biBitCount = 0;
@@ -56,20 +95,53 @@ bool CDibData::LoadFromBytes(std::string_view file, int32_t maxWidth, int32_t ma
   if (biBitCount != 8 && biBitCount != 24) return false;
   // Top-down (negative height) and compressed pictures are not supported.
   if (biCompression != 0) return false;
-  if (biWidth <= 0 || biHeight <= 0 || biWidth > MAX_DIMENSION || biHeight > MAX_DIMENSION)
+  if (biWidth <= 0 || biHeight <= 0 || biWidth > CDibData::MAX_DIMENSION || biHeight > CDibData::MAX_DIMENSION)
     return false;
   if ((maxWidth > 0 && biWidth > maxWidth) || (maxHeight > 0 && biHeight > maxHeight)) return false;
 
-  const size_t stride = RowLength(biWidth, biBitCount);
-  const size_t pixelSize = stride * static_cast<size_t>(biHeight);  // at most ~805 MB, no overflow
-  if (!in.Skip(infoSize) || in.Remaining() < pixelSize) return false;
+  out.stride = CDibData::RowLength(biWidth, biBitCount);
+  out.pixelSize = out.stride * static_cast<size_t>(biHeight);  // at most ~805 MB, no overflow
+  if (fileSize - offBits < out.pixelSize) return false;
+  out.infoSize = infoSize;
+  out.width = biWidth;
+  out.height = biHeight;
+  out.bitCount = biBitCount;
+  return true;
+}
 
-  m_info.assign(info, info + infoSize);
-  m_pixels.assign(in.Current(), in.Current() + pixelSize);
-  m_width = biWidth;
-  m_height = biHeight;
-  m_bitCount = biBitCount;
-  m_stride = stride;
+}  // namespace
+
+bool CDibData::LoadFromBytes(std::string_view file, int32_t maxWidth, int32_t maxHeight) {
+  Clear();
+  DibLayout layout;
+  if (!ParseLayout(file, file.size(), maxWidth, maxHeight, layout)) return false;
+  const uint8_t* info = reinterpret_cast<const uint8_t*>(file.data()) + FILE_HEADER_SIZE;
+  const uint8_t* pixels = info + layout.infoSize;
+  m_info.assign(info, pixels);
+  m_pixels.assign(pixels, pixels + layout.pixelSize);
+  m_width = layout.width;
+  m_height = layout.height;
+  m_bitCount = layout.bitCount;
+  m_stride = layout.stride;
+  return true;
+}
+
+bool CDibData::ReadHeader(const std::string& path, int32_t maxWidth, int32_t maxHeight, Header& out) {
+  out = Header{};
+  std::string head;
+  size_t fileSize = 0;
+  // The file header, then the info block up to the pixels (a colour table at most,
+  // but whatever the header claims, never more than the file).
+  if (!ReadFilePrefix(path, FILE_HEADER_SIZE, head, fileSize) || fileSize > MAX_FILE_SIZE) return false;
+  if (head.size() < FILE_HEADER_SIZE) return false;
+  const size_t offBits = LoadLE32(reinterpret_cast<const uint8_t*>(head.data()) + 10);
+  if (offBits > fileSize || !ReadFilePrefix(path, offBits, head, fileSize)) return false;
+  DibLayout layout;
+  if (!ParseLayout(head, fileSize, maxWidth, maxHeight, layout)) return false;
+  out.info.assign(head.begin() + FILE_HEADER_SIZE, head.end());
+  out.width = layout.width;
+  out.height = layout.height;
+  out.bitCount = layout.bitCount;
   return true;
 }
 

@@ -31,6 +31,15 @@ class CDibData {
   bool LoadFromBytes(std::string_view file, int32_t maxWidth = 0, int32_t maxHeight = 0);
   void Clear();
 
+  // What Load would find in the file at path, from its headers and its size alone (the
+  // pixels are not read): every check Load makes, with the info block as stored.
+  struct Header {
+    std::vector<uint8_t> info;
+    int32_t width = 0, height = 0;
+    int bitCount = 0;
+  };
+  static bool ReadHeader(const std::string& path, int32_t maxWidth, int32_t maxHeight, Header& out);
+
   bool IsLoaded() const { return !m_pixels.empty(); }
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <future>
 #include <utility>
 
 #include "platform/winmsg.h"
@@ -110,11 +109,12 @@ bool CSkin::ReadLayout(int code, const std::string& skinFolder, size_t count, st
 
 bool CSkin::LoadPictures(SkinScreen& screen, const std::string& skinFolder, QSize limit) {
   const std::string folder = JoinPath(skinFolder, GetScreenFolder(screen.code));
-  // A picture larger than its screen needs is refused from its header: a forged one
-  // would otherwise cost hundreds of megabytes.
-  screen.over.Load(JoinPath(folder, "over.bmp"), limit);
-  screen.down.Load(JoinPath(folder, "down.bmp"), limit);
-  return screen.main.Load(JoinPath(folder, "main.bmp"), limit);
+  // Only the headers are read here, with every check a whole read makes (a picture
+  // larger than its screen needs is refused from its header); the pixels are read
+  // when the screen is first shown, so start-up reads the main menu's alone.
+  screen.over.Open(JoinPath(folder, "over.bmp"), limit);
+  screen.down.Open(JoinPath(folder, "down.bmp"), limit);
+  return screen.main.Open(JoinPath(folder, "main.bmp"), limit);
 }
 
 void CSkin::Bind(SkinScreen& screen, const std::vector<SkinRect>& rects, const std::vector<QWidget*>& placedWindows,
@@ -161,18 +161,11 @@ bool CSkin::LoadScreens(const std::string& skinFolder, const std::function<QWidg
     if (!ReadLayout(e.code, skinFolder, 1 + p.windows.size() + p.bindings.size(), p.rects)) return false;
     pending.push_back(std::move(p));
   }
-  // Reading the pictures is most of the skin's load, and the screens' pictures are
-  // independent files: read them side by side.
-  std::vector<std::future<bool>> reading;
-  for (Pending& p : pending)
-    reading.push_back(std::async(std::launch::async, [this, &p, &skinFolder] {
-      return LoadPictures(*p.screen, skinFolder, NeededPictureSize(p.rects));
-    }));
   bool ok = true;
-  for (size_t i = 0; i < reading.size(); ++i) {
-    if (!reading[i].get() && ok) {
+  for (Pending& p : pending) {
+    if (!LoadPictures(*p.screen, skinFolder, NeededPictureSize(p.rects)) && ok) {
       // The first screen in the skin's order that failed is the one reported.
-      Fail(JoinPath(JoinPath(skinFolder, GetScreenFolder(pending[i].screen->code)), "main.bmp"));
+      Fail(JoinPath(JoinPath(skinFolder, GetScreenFolder(p.screen->code)), "main.bmp"));
       ok = false;
     }
   }
@@ -246,6 +239,9 @@ bool CSkin::SelectScreen(int code) {
       ShowScreenWindows(*GetScreen(other), false);
   } else if (SkinScreen* old = GetScreen(current)) {
     ShowScreenWindows(*old, false);
+    // A screen left holds no pixels until it is shown again (read again from the
+    // skin folder then, a few milliseconds).
+    for (CDib* picture : {&old->main, &old->over, &old->down}) picture->Release();
   }
   SkinScreen* screen = GetScreen(code);
   if (!screen) return false;

@@ -2,6 +2,7 @@
 // software renderer without the process ever loading a GL driver: Mesa's rasteriser
 // and LLVM cost tens of megabytes and a good part of the start-up. Checked in the
 // process's own memory map, after the film area was shown and the film played.
+#include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"
 #include "qt_wait.h"
 #include "test_support.h"
@@ -32,6 +33,15 @@ std::string GlDriverMapped() {
   return {};
 }
 
+// libmpv and the FFmpeg libraries it brings.
+std::string FilmLibraryMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("libmpv") != std::string::npos || line.find("libavcodec") != std::string::npos) return line;
+  return {};
+}
+
 bool HardwareDevice() {
   std::error_code ec;
   return std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidia0", ec);
@@ -55,6 +65,20 @@ TEST(NoGl, SoftwareAndAutoWithoutHardwareNeverLoadAGlDriver) {
   QApplication app(argc, argv);
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
 
+  // A player made, even shown, opens no film library until it is given a film.
+  {
+    PlaybackSettings settings;
+    settings.audio = AudioOutput::Null;
+    settings.renderer = RendererChoice::Software;
+    CMpvMediaPlayer idle(settings);
+    idle.resize(64, 48);
+    idle.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&idle));
+    idle.SetFileName("");
+    EXPECT_EQ(FilmLibraryMapped(), "");
+    EXPECT_FALSE(tv::MpvLibraryLoaded());
+  }
+
   struct Case {
     const char* name;
     RendererChoice renderer;
@@ -71,6 +95,8 @@ TEST(NoGl, SoftwareAndAutoWithoutHardwareNeverLoadAGlDriver) {
     player.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
     player.SetFileName(film);
+    EXPECT_TRUE(tv::MpvLibraryLoaded());
+    EXPECT_NE(FilmLibraryMapped(), "");
     player.Play();
     ASSERT_TRUE(tv_test::WaitFor([&] { return player.FramesPresented() >= 5; }, 5000));
     EXPECT_FALSE(player.UsesOpenGL());

@@ -117,10 +117,45 @@ TEST(DibData, LimitsAtTheirEdges) {
   file.resize(size_t(64) << 20, '\0');  // what follows the pixel rows is not read
   WriteFile(dir / "64mb.bmp", file);
   CDibData dib;
+  CDibData::Header header;
   EXPECT_TRUE(dib.Load(dir / "64mb.bmp"));
+  EXPECT_TRUE(CDibData::ReadHeader(dir / "64mb.bmp", 0, 0, header));
   file.push_back('\0');
   WriteFile(dir / "over.bmp", file);
   EXPECT_FALSE(dib.Load(dir / "over.bmp"));
+  EXPECT_FALSE(CDibData::ReadHeader(dir / "over.bmp", 0, 0, header));
+}
+
+// The header alone (a skin's screens are opened so, their pixels read when shown)
+// finds what reading the whole file finds: the same size, bits and info block, the
+// same limits.
+TEST(DibData, HeaderAloneAgreesWithTheWholeFile) {
+  struct Case {
+    int32_t width, height;
+    uint16_t bits;
+    int32_t maxWidth, maxHeight;
+  } cases[] = {{101, 3, 8, 0, 0}, {101, 3, 24, 0, 0}, {64, 48, 8, 64, 48}, {64, 48, 24, 63, 0}, {64, 48, 8, 0, 47}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.bits));
+    BmpHeaderFields f;
+    f.width = c.width;
+    f.height = c.height;
+    f.bitCount = c.bits;
+    WriteFile(dir / "p.bmp", MakeFile(f));
+    CDibData whole;
+    CDibData::Header header;
+    const bool ok = whole.Load(dir / "p.bmp", c.maxWidth, c.maxHeight);
+    ASSERT_EQ(CDibData::ReadHeader(dir / "p.bmp", c.maxWidth, c.maxHeight, header), ok);
+    if (!ok) continue;
+    EXPECT_EQ(header.width, whole.Width());
+    EXPECT_EQ(header.height, whole.Height());
+    EXPECT_EQ(header.bitCount, whole.BitCount());
+    EXPECT_EQ(header.info, whole.InfoBlock());
+  }
+  CDibData::Header header;
+  EXPECT_FALSE(CDibData::ReadHeader(dir / "missing.bmp", 0, 0, header));
+  EXPECT_FALSE(CDibData::ReadHeader(dir.Path(), 0, 0, header));  // a folder
 }
 
 // Headers that announce more than the file holds, or sizes no skin picture has, are
@@ -179,11 +214,16 @@ TEST(DibData, HostileHeadersFail) {
        }()},
       {"INT_MIN height", withSize(16, INT32_MIN)},
   };
+  TempDir dir;
   for (const Case& c : cases) {
     CDibData dib;
     EXPECT_FALSE(dib.LoadFromBytes(c.file)) << c.name;
     EXPECT_FALSE(dib.IsLoaded()) << c.name;
     EXPECT_TRUE(dib.Pixels().empty() && dib.InfoBlock().empty()) << c.name;
+    // Nor do the headers alone pass it.
+    WriteFile(dir / "hostile.bmp", c.file);
+    CDibData::Header header;
+    EXPECT_FALSE(CDibData::ReadHeader(dir / "hostile.bmp", 0, 0, header)) << c.name;
   }
 }
 

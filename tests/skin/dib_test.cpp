@@ -3,11 +3,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "skin/bmp_writer.h"
 #include "skin/dib.h"
 #include "skin_test_util.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -128,6 +131,64 @@ TEST(Dib, EmptyPaintsNothingAndReloadReplaces) {
     EXPECT_FALSE(dib.DrawAt(p, 0, 0));
   }
   EXPECT_EQ(Rgb(canvas, 0, 0), CANVAS);
+}
+
+QImage Drawn(const tv::CDib& dib, int w, int h) {
+  QImage canvas = Canvas(w, h);
+  QPainter p(&canvas);
+  dib.DrawAt(p, 0, 0);
+  return canvas;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// An opened picture reads its pixels when first drawn, lets them go on Release and
+// reads them again: each time it draws what the whole read draws.
+TEST(Dib, OpenedPictureDrawsAsALoadedOneWhenFirstDrawn) {
+  TempDir dir;
+  std::vector<uint8_t> index(size_t(37) * 20);
+  for (size_t i = 0; i < index.size(); ++i) index[i] = uint8_t(i % 3);
+  const std::pair<const char*, std::string> files[] = {
+      {"8-bit", tv::EncodeBmp8(37, 20, index, {0x102030, 0xF0E0D0, 0x00FF00})}, {"24-bit", Gradient(37, 20)}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / "p.bmp";
+    WriteFile(path, bytes);
+    tv::CDib loaded, opened;
+    ASSERT_TRUE(loaded.Load(path));
+    ASSERT_TRUE(opened.Open(path, QSize(40, 20)));
+    EXPECT_FALSE(opened.IsDecoded());
+    EXPECT_EQ(opened.GetSize(), loaded.GetSize());
+    EXPECT_EQ(opened.BitCount(), loaded.BitCount());
+    EXPECT_EQ(opened.InfoBlock(), loaded.InfoBlock());
+    const QImage expected = Drawn(loaded, 42, 22);
+    EXPECT_EQ(Drawn(opened, 42, 22), expected);
+    EXPECT_TRUE(opened.IsDecoded());
+    opened.Release();
+    EXPECT_FALSE(opened.IsDecoded());
+    EXPECT_EQ(Drawn(opened, 42, 22), expected);
+    loaded.Release();  // one read whole keeps its pixels
+    EXPECT_TRUE(loaded.IsDecoded());
+
+    // Refused as Load refuses: larger than the limit, cut short.
+    EXPECT_FALSE(opened.Open(path, QSize(36, 20)));
+    WriteFile(path, bytes.substr(0, bytes.size() - 1));
+    EXPECT_FALSE(opened.Open(path));
+    EXPECT_FALSE(opened.IsLoaded());
+
+    // A file that changes or goes after it was opened draws nothing.
+    WriteFile(path, bytes);
+    ASSERT_TRUE(opened.Open(path));
+    WriteFile(path, Gradient(8, 8));
+    EXPECT_EQ(Drawn(opened, 42, 22), Canvas(42, 22));
+    EXPECT_EQ(opened.GetSize(), loaded.GetSize());
+    WriteFile(path, bytes);
+    ASSERT_TRUE(opened.Open(path));
+    std::filesystem::remove(path);
+    EXPECT_EQ(Drawn(opened, 42, 22), Canvas(42, 22));
+  }
 }
 
 }  // namespace

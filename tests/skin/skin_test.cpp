@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <filesystem>
@@ -267,6 +268,28 @@ TEST_F(SkinFixture, SelectingScreens) {
   EXPECT_FALSE(m_skin.SelectScreen(33));
   EXPECT_FALSE(m_dialog.Control(1009)->isVisible());
   EXPECT_FALSE(m_dialog.Window(1000)->isVisible());
+}
+
+// Loading the skin reads no screen's pixels; a screen's pictures are read when they are
+// drawn and let go when another screen is selected.
+TEST_F(SkinFixture, PicturesAreReadWhenTheirScreenIsShown) {
+  ASSERT_TRUE(LoadAll());
+  auto decoded = [&](int code) {
+    tv::SkinScreen* s = m_skin.GetScreen(code);
+    return s->main.IsDecoded() || s->over.IsDecoded() || s->down.IsDecoded();
+  };
+  for (const tv::SkinScreenEntry& e : tv::SkinScreenTable()) EXPECT_FALSE(decoded(e.code)) << e.code;
+  ASSERT_TRUE(Select(tv::SCREEN_MAIN));
+  QImage canvas(64, 48, QImage::Format_RGB32);
+  {
+    QPainter p(&canvas);
+    m_skin.GetCurrentScreen()->main.DrawAt(p, 0, 0);
+  }
+  EXPECT_EQ(canvas.pixel(5, 5) & 0xFFFFFFu, 0x102030u);
+  EXPECT_TRUE(m_skin.GetScreen(tv::SCREEN_MAIN)->main.IsDecoded());
+  ASSERT_TRUE(Select(tv::SCREEN_MOVIE));
+  EXPECT_FALSE(decoded(tv::SCREEN_MAIN));
+  for (const tv::SkinScreenEntry& e : tv::SkinScreenTable()) EXPECT_FALSE(decoded(e.code)) << e.code;
 }
 
 TEST_F(SkinFixture, ClearHoverTellsAllButOne) {
