@@ -52,7 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${TALVENOR_PACKAGE_FOLDER})
 #  fonts-nanum         NanumGothic for the Korean interface, NanumGothicCoding for
 #                      the patch window
 #  qt6-qpa-plugins     Qt's platform plugins (only a Recommends of libqt6gui6)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, pocketsphinx-en-us, fonts-nanum, qt6-qpa-plugins")
+#  libmpv2             the film player's library, opened with the first film (not
+#                      linked, so dpkg-shlibdeps does not see it)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, pocketsphinx-en-us, fonts-nanum, qt6-qpa-plugins, libmpv2")
 #  xdg-utils           xdg-open shows the help page and the web site
 #  udisks2             udisksctl unmounts the disc before its tray opens
 #  pulseaudio          the sound server the mixer and the engine talk to (ALSA works
