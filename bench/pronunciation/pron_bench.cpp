@@ -47,6 +47,7 @@
 #include "audio/output_volume.h"
 #include "board/audio_device.h"
 #include "board/board_engine.h"
+#include "learning/pron_ids.h"
 #include "learning/pron_screen.h"
 #include "board/grammar.h"
 #include "board/synth.h"
@@ -341,7 +342,7 @@ int RunJob(const std::string& planPath, const std::string& resultPath, const std
     dlg.Text(1044)->SetText(QString());
     dlg.PronList().SetPosition(t.caption);
     watch.m_bResult = watch.m_bPainted = false;
-    dlg.OnCommand(1024);
+    dlg.OnCommand(tv::pron_ids::PLAY);
     QElapsedTimer clock;
     clock.start();
     while (!watch.m_bPainted && clock.elapsed() < 60000) {
@@ -370,7 +371,7 @@ int RunJob(const std::string& planPath, const std::string& resultPath, const std
       }
     }
     outcomes.push_back(o);
-    dlg.OnCommand(1025);
+    dlg.OnCommand(tv::pron_ids::PAUSE);
   }
   app.removeEventFilter(&watch);
   tv::SetMessageBoxHandler(nullptr);

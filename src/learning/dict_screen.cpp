@@ -15,6 +15,7 @@
 #include "base/qt_text.h"
 #include "board/feedback_sound.h"
 #include "captions/caption_data.h"
+#include "learning/dict_ids.h"
 #include "learning/study_choice.h"
 #include "learning/study_list.h"
 #include "learning/screen_host.h"
@@ -29,12 +30,6 @@ namespace tv {
 
 namespace {
 
-constexpr int TRANSLATION_TEXT = 1040;
-constexpr int SCORE_TEXT = 1051;
-constexpr int AVERAGE_TEXT = 1052;
-constexpr int SEEK_SLIDER = 1050;
-constexpr int PRACTICE_BOX = 1123;
-constexpr int CHARACTER_BOX = 1091;
 
 // Arial at 250 twips (12.5 points): black, or bold blue for a right blank and bold
 // red for a wrong one.
@@ -61,7 +56,9 @@ void HideSelection(QTextEdit* view) {
 }  // namespace
 
 CDictationScreen::CDictationScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_DICT, {1034, 1070, 1071, 1072, 1100}, {.seek = {SEEK_SLIDER, 0}}) {}
+    : CLearningScreen(ctx, SCREEN_DICT,
+                      {dict_ids::HOME, dict_ids::HELP, dict_ids::MINIMISE, dict_ids::CLOSE, dict_ids::CHANGE_DISC},
+                      {.seek = {dict_ids::SEEK, 0}}) {}
 
 CStudyList& CDictationScreen::List() const { return m_ctx.DictList(); }
 
@@ -123,13 +120,13 @@ bool CDictationScreen::OnCommand(int id) {
       // the focus.
       if (QLineEdit* edit = m_ctx.AnswerEdit(); edit && edit->hasFocus()) OnAnswerEntered();
       return true;
-    case 1032: Step(STEP_PLAY, 1); return true;
-    case 1035: Step(STEP_PREVIOUS, 1); return true;
-    case 1036: Step(STEP_NEXT, 1); return true;
-    case 1038: Step(STEP_SPEAK, 1); return true;
-    case 1101: Step(STEP_SHOW_ANSWER, 1); return true;
-    case 1033: {
-      CSkinText* translation = m_ctx.Text(TRANSLATION_TEXT);
+    case dict_ids::PLAY: Step(STEP_PLAY, 1); return true;
+    case dict_ids::PREVIOUS: Step(STEP_PREVIOUS, 1); return true;
+    case dict_ids::NEXT: Step(STEP_NEXT, 1); return true;
+    case dict_ids::SPEAK: Step(STEP_SPEAK, 1); return true;
+    case dict_ids::SHOW_ANSWER: Step(STEP_SHOW_ANSWER, 1); return true;
+    case dict_ids::TRANSLATION_BUTTON: {
+      CSkinText* translation = m_ctx.Text(dict_ids::TRANSLATION);
       if (translation && !translation->GetText().isEmpty()) translation->SetText(QString());
       else Step(STEP_TRANSLATION, 1);
       return true;
@@ -171,7 +168,7 @@ void CDictationScreen::OnLeave(int) {
 }
 
 void CDictationScreen::SaveState() {
-  m_ctx.Users().iDictMode = m_ctx.Combo(CHARACTER_BOX)->currentIndex();
+  m_ctx.Users().iDictMode = m_ctx.Combo(dict_ids::CHARACTER_BOX)->currentIndex();
   m_ctx.Users().iDictIndex = std::max(0, List().Position);
 }
 
@@ -181,8 +178,8 @@ void CDictationScreen::OnNewTitle() {
 
 void CDictationScreen::OnLearnerChanged() {
   ResetStudyChoice(m_ctx, SCREEN_DICT, [this] { PrepareCurrentSentence(); });
-  SetText(SCORE_TEXT, QString());
-  SetText(AVERAGE_TEXT, QString::number(m_ctx.Users().GetScoreRecord().DictAverage));
+  SetText(dict_ids::SCORE, QString());
+  SetText(dict_ids::AVERAGE, QString::number(m_ctx.Users().GetScoreRecord().DictAverage));
 }
 
 // ---- the step procedure
@@ -232,7 +229,7 @@ bool CDictationScreen::DictationStep(int event, int arg) {
       return true;
     case STEP_TRANSLATION: {
       const int32_t c = list.CurrentCaption();
-      if (c >= 0) SetText(TRANSLATION_TEXT, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
+      if (c >= 0) SetText(dict_ids::TRANSLATION, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
       return true;
     }
     case STEP_CHECK:
@@ -265,7 +262,7 @@ bool CDictationScreen::MoveSentence(int event) {
   CStudyList& list = List();
   m_ctx.Controller().Pause();
   m_ctx.Board().AllStop(0);
-  SetText(TRANSLATION_TEXT, QString());
+  SetText(dict_ids::TRANSLATION, QString());
 
   std::string text;
   if (event == STEP_PREVIOUS) {
@@ -286,7 +283,7 @@ bool CDictationScreen::MoveSentence(int event) {
     m_bPrepared = false;
     text = event == STEP_PREVIOUS && list.Position > 0 ? list.PreviousText() : list.NextText();
   }
-  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled()) {
+  if (QComboBox* practice = m_ctx.Combo(dict_ids::PRACTICE_BOX); practice && practice->isEnabled()) {
     const QSignalBlocker quiet(practice);
     practice->setCurrentIndex(list.Position);
   }
@@ -305,7 +302,7 @@ void CDictationScreen::PrepareCurrentSentence() {
 void CDictationScreen::ShowSentenceInTheChoice() {
   // The sentence box shows the sentence practised, also when another list than the
   // practice sentences is chosen: its entry when it is one of them, else its text.
-  QComboBox* box = m_ctx.Combo(PRACTICE_BOX);
+  QComboBox* box = m_ctx.Combo(dict_ids::PRACTICE_BOX);
   if (!box || box->isEnabled()) return;
   const int32_t caption = List().CurrentCaption();
   int entry = -1;
@@ -326,8 +323,8 @@ void CDictationScreen::Prepare(const std::string& text) {
   DrawBlanked();
   ClearMarked();
   if (QLineEdit* edit = m_ctx.AnswerEdit()) edit->clear();
-  SetText(TRANSLATION_TEXT, QString());
-  SetText(SCORE_TEXT, QString());
+  SetText(dict_ids::TRANSLATION, QString());
+  SetText(dict_ids::SCORE, QString());
   m_bPrepared = true;
   m_bScored = false;
   ShowSentenceInTheChoice();
@@ -340,8 +337,8 @@ void CDictationScreen::ScoreSentence() {
   m_bScored = true;
   const int32_t p = m_sentence.GetPercentage();
   const int32_t average = m_ctx.Users().RecordScore(SCREEN_DICT, List().CurrentCaption(), p);
-  SetText(SCORE_TEXT, QString::number(p));
-  SetText(AVERAGE_TEXT, QString::number(average));
+  SetText(dict_ids::SCORE, QString::number(p));
+  SetText(dict_ids::AVERAGE, QString::number(average));
   // Heard to its end; a sound that cannot be played does not stop the exercise.
   PlaySoundToEnd(m_ctx.SoundPath(p == 100 ? FeedbackSound::Right : FeedbackSound::Wrong));
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "learning/dict_ids.h"
 #include "learning/dictation_sentence.h"
 #include "learning/learning_screen.h"
 
@@ -29,8 +30,8 @@ class CDictationScreen : public CLearningScreen {
   static constexpr int STEP_SHOW_ANSWER = 12;
 
   // The sentence with its blanks, the marked sentence, the answer.
-  static constexpr int BLANKED_VIEW = 1037;
-  static constexpr int MARKED_VIEW = 1039;
+  static constexpr int BLANKED_VIEW = dict_ids::BLANKED_VIEW;
+  static constexpr int MARKED_VIEW = dict_ids::MARKED_VIEW;
 
   explicit CDictationScreen(CScreenHost& ctx);
   bool OnCommand(int id) override;

@@ -2,6 +2,8 @@
 // The two graphs of the pronunciation screen, made for the main window's controls:
 // 1046 the voice curves (model and learner), 1048 the score bar under every word.
 
+#include "learning/pron_ids.h"
+
 class QWidget;
 
 namespace tv {
@@ -9,8 +11,8 @@ namespace tv {
 class CDib;
 class CSkinStatic;
 
-constexpr int VOICE_GRAPH_ID = 1046;
-constexpr int WORD_SCORE_GRAPH_ID = 1048;
+constexpr int VOICE_GRAPH_ID = pron_ids::VOICE_GRAPH;
+constexpr int WORD_SCORE_GRAPH_ID = pron_ids::WORD_GRAPH;
 
 // The control for dialog id 1046 (a CVoiceGraph) or 1048 (a CWordScoreGraph), a child
 // of parent; any other id gets a plain skin static.

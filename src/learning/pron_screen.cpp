@@ -12,6 +12,7 @@
 #include "captions/caption_data.h"
 #include "learning/graphs.h"
 #include "learning/pron_hint.h"
+#include "learning/pron_ids.h"
 #include "learning/study_choice.h"
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
@@ -30,19 +31,6 @@ namespace tv {
 
 namespace {
 
-constexpr int SENTENCE_TEXT = 1047;
-constexpr int HINT_TEXT = 1128;
-constexpr int VERDICT_TEXT = 1044;
-constexpr int INDICATOR_TEXT = 1120;
-constexpr int LEVEL_METER = 1094;
-constexpr int SEEK_SLIDER = 1068;
-constexpr int PRACTICE_BOX = 1122;
-constexpr int CHARACTER_BOX = 1090;
-// The automatic-mode pair; the skin binds each control with the other's id, so the
-// "on" button (1097) posts 1069 and the "off" button (1069) posts 1097.
-constexpr int AUTO_OFF = 1069;
-constexpr int AUTO_ON = 1097;
-
 const QString CANNOT_LISTEN = QStringLiteral("인식할 수 없는 문장");
 // How long automatic mode shows a verdict that has no replay before the next sentence.
 constexpr int VERDICT_SHOWN_MS = 1500;
@@ -50,8 +38,9 @@ constexpr int VERDICT_SHOWN_MS = 1500;
 }  // namespace
 
 CPronunciationScreen::CPronunciationScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_PRON, {1027, 1064, 1065, 1066, 1095},
-                      {.seek = {SEEK_SLIDER, 0}, .indicator = INDICATOR_TEXT, .meter = LEVEL_METER}) {}
+    : CLearningScreen(ctx, SCREEN_PRON,
+                      {pron_ids::HOME, pron_ids::HELP, pron_ids::MINIMISE, pron_ids::CLOSE, pron_ids::CHANGE_DISC},
+                      {.seek = {pron_ids::SEEK, 0}, .indicator = pron_ids::INDICATOR, .meter = pron_ids::METER}) {}
 
 int CPronunciationScreen::VerdictThreshold(int studyLevel) {
   switch (studyLevel) {
@@ -63,7 +52,7 @@ int CPronunciationScreen::VerdictThreshold(int studyLevel) {
 }
 
 bool CPronunciationScreen::IsAutomatic() const {
-  CSkinButton* on = m_ctx.Button(AUTO_ON);
+  CSkinButton* on = m_ctx.Button(pron_ids::AUTO_ON);
   return on && on->IsChecked();
 }
 
@@ -99,37 +88,37 @@ void CPronunciationScreen::StopReplay() {
 bool CPronunciationScreen::OnCommand(int id) {
   CStudyList& list = List();
   switch (id) {
-    case 1024: Step(STEP_PLAY, 1); return true;
-    case 1025: Step(STEP_PAUSE, 1); return true;
-    case 1028:
+    case pron_ids::PLAY: Step(STEP_PLAY, 1); return true;
+    case pron_ids::PAUSE: Step(STEP_PAUSE, 1); return true;
+    case pron_ids::PREVIOUS:
       if (list.Position > 0) Step(STEP_PREVIOUS, 1);
       return true;
-    case 1029:
+    case pron_ids::NEXT:
       if (list.Position < list.Count) Step(STEP_NEXT, 1);
       return true;
-    case 1031:
+    case pron_ids::FILM_VOICE:
       if (m_ctx.Controller().GetPlayState() != PLAYSTATE_PLAYING) {
         m_bSkipNextEntered = true;
         Step(STEP_FILM_VOICE, 1);
       }
       return true;
-    case 1096:
+    case pron_ids::REPLAY:
       if (!IsAutomatic() && !m_bLevelPending) Step(STEP_REPLAY, 1);
       return true;
-    case AUTO_OFF:  // posted by the "on" button
-      if (!m_ctx.Button(AUTO_ON)->IsChecked()) {
-        m_ctx.Button(AUTO_OFF)->SetChecked(false);
-        m_ctx.Button(AUTO_ON)->SetChecked(true);
+    case pron_ids::AUTO_OFF:  // posted by the "on" button
+      if (!m_ctx.Button(pron_ids::AUTO_ON)->IsChecked()) {
+        m_ctx.Button(pron_ids::AUTO_OFF)->SetChecked(false);
+        m_ctx.Button(pron_ids::AUTO_ON)->SetChecked(true);
       }
       return true;
-    case AUTO_ON:  // posted by the "off" button
-      if (!m_ctx.Button(AUTO_OFF)->IsChecked()) {
-        m_ctx.Button(AUTO_OFF)->SetChecked(true);
-        m_ctx.Button(AUTO_ON)->SetChecked(false);
+    case pron_ids::AUTO_ON:  // posted by the "off" button
+      if (!m_ctx.Button(pron_ids::AUTO_OFF)->IsChecked()) {
+        m_ctx.Button(pron_ids::AUTO_OFF)->SetChecked(true);
+        m_ctx.Button(pron_ids::AUTO_ON)->SetChecked(false);
       }
       return true;
-    case 1045: {
-      CSkinText* hint = m_ctx.Text(HINT_TEXT);
+    case pron_ids::HINT_BUTTON: {
+      CSkinText* hint = m_ctx.Text(pron_ids::HINT);
       if (hint && !hint->GetText().isEmpty()) hint->SetText(QString());
       else Step(STEP_HINT, 1);
       return true;
@@ -167,7 +156,7 @@ void CPronunciationScreen::OnInputFailed() {
   if (!m_bListening || ListeningStopped()) return;
   StopSpeech();
   SetIndicator(0);
-  SetText(INDICATOR_TEXT, QString::fromUtf8(listen_line::INPUT_FAILED));
+  SetText(pron_ids::INDICATOR, QString::fromUtf8(listen_line::INPUT_FAILED));
 }
 
 void CPronunciationScreen::OnSpeechDone() { Step(STEP_SPEECH_DONE, 1); }
@@ -186,7 +175,7 @@ void CPronunciationScreen::OnLeave(int) {
 }
 
 void CPronunciationScreen::SaveState() {
-  m_ctx.Users().iPronMode = m_ctx.Combo(CHARACTER_BOX)->currentIndex();
+  m_ctx.Users().iPronMode = m_ctx.Combo(pron_ids::CHARACTER_BOX)->currentIndex();
   m_ctx.Users().iPronIndex = std::max(0, List().Position);
 }
 
@@ -194,7 +183,7 @@ void CPronunciationScreen::OnNewTitle() { RebuildFromCharacterChoice(m_ctx, *thi
 
 void CPronunciationScreen::OnLearnerChanged() {
   ResetStudyChoice(m_ctx, SCREEN_PRON);
-  SetText(VERDICT_TEXT, QString());
+  SetText(pron_ids::VERDICT, QString());
 }
 
 bool CPronunciationScreen::OnEnter(int) {
@@ -205,7 +194,7 @@ bool CPronunciationScreen::OnEnter(int) {
   // bars come with the screen.
   if (CWordScoreGraph* words = WordGraph(); words && !words->HasPictures())
     words->AttachPictures(&m_ctx.ScorePicture(true), &m_ctx.ScorePicture(false));
-  if (CLevelMeter* meter = m_ctx.Meter(LEVEL_METER)) meter->SetState(0);
+  if (CLevelMeter* meter = m_ctx.Meter(pron_ids::METER)) meter->SetState(0);
   m_bLevelPending = false;
   if (list.Position < 0) list.Position = 0;
   m_ctx.Controller().GoToCaption(list.CurrentCaption());
@@ -213,8 +202,8 @@ bool CPronunciationScreen::OnEnter(int) {
   if (text.empty()) return true;
   ClearFeedback();
   CVoiceGraph* voice = VoiceGraph();
-  SetText(HINT_TEXT, QString());
-  SetText(SENTENCE_TEXT, Cp949ToQString(text));
+  SetText(pron_ids::HINT, QString());
+  SetText(pron_ids::SENTENCE, Cp949ToQString(text));
   if (voice) {
     m_ctx.Board().SetTtsMagnitude(text, voice->ModelCurve());
     voice->update();
@@ -288,7 +277,7 @@ bool CPronunciationScreen::PronunciationStep(int event, int arg) {
     case STEP_HINT: {
       m_bSoundsShown = false;
       const int32_t c = list.CurrentCaption();
-      if (c >= 0) SetText(HINT_TEXT, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
+      if (c >= 0) SetText(pron_ids::HINT, Cp949ToQString(m_ctx.Captions().GetCaptionText(c, 1)));
       return true;
     }
     default:
@@ -301,7 +290,7 @@ bool CPronunciationScreen::MoveSentence(int event) {
   m_bSkipNextEntered = true;
   StopSpeech();
   m_ctx.Controller().Pause();
-  SetText(HINT_TEXT, QString());
+  SetText(pron_ids::HINT, QString());
   StopReplay();
   ClearFeedback();
 
@@ -315,7 +304,7 @@ bool CPronunciationScreen::MoveSentence(int event) {
     if (list.Position + 1 >= list.Count && ContinueInNextPart(m_ctx.Users().iPronIndex)) return true;
     text = list.NextText();
   }
-  if (QComboBox* practice = m_ctx.Combo(PRACTICE_BOX); practice && practice->isEnabled()) {
+  if (QComboBox* practice = m_ctx.Combo(pron_ids::PRACTICE_BOX); practice && practice->isEnabled()) {
     const QSignalBlocker quiet(practice);
     practice->setCurrentIndex(list.Position);
   }
@@ -325,8 +314,8 @@ bool CPronunciationScreen::MoveSentence(int event) {
 }
 
 void CPronunciationScreen::ClearFeedback() {
-  SetText(VERDICT_TEXT, QString());
-  SetText(INDICATOR_TEXT, QString());
+  SetText(pron_ids::VERDICT, QString());
+  SetText(pron_ids::INDICATOR, QString());
   if (CWordScoreGraph* words = WordGraph()) words->Clear();
   if (CVoiceGraph* voice = VoiceGraph()) voice->ClearLearnerCurve();
 }
@@ -344,7 +333,7 @@ bool CPronunciationScreen::ShowSentence() {
   CVoiceGraph* voice = VoiceGraph();
   if (voice) voice->ClearLearnerCurve();
   const std::string text = list.CurrentText();
-  SetText(SENTENCE_TEXT, Cp949ToQString(text));
+  SetText(pron_ids::SENTENCE, Cp949ToQString(text));
   PCM_MAG_INFO scratch;
   PCM_MAG_INFO* model = voice ? voice->ModelCurve() : &scratch;
   const bool drawn = m_ctx.Board().SetTtsMagnitude(text, model) != 0;
@@ -364,11 +353,11 @@ bool CPronunciationScreen::ShowSentence() {
 }
 
 bool CPronunciationScreen::Listen() {
-  SetText(VERDICT_TEXT, QString());
+  SetText(pron_ids::VERDICT, QString());
   // The last attempt's sounds are not this one's.
-  if (m_bSoundsShown) SetText(HINT_TEXT, QString());
+  if (m_bSoundsShown) SetText(pron_ids::HINT, QString());
   m_bSoundsShown = false;
-  SetText(INDICATOR_TEXT, QString());
+  SetText(pron_ids::INDICATOR, QString());
   m_nLoudest = INT_MIN;
   if (CWordScoreGraph* words = WordGraph()) words->Clear();
   StopSpeech();
@@ -385,12 +374,12 @@ bool CPronunciationScreen::Listen() {
     if (listen_line::HasEnglishLetters(List().CurrentText())) {
       // Words to listen for and still no listening: there is no microphone; the
       // screen waits, as every sentence would fail alike.
-      SetText(INDICATOR_TEXT, QString::fromUtf8(listen_line::NO_MICROPHONE));
+      SetText(pron_ids::INDICATOR, QString::fromUtf8(listen_line::NO_MICROPHONE));
       return;
     }
     // A sentence without words the engine can listen for: the learner is told, and
     // automatic mode goes on to the next sentence.
-    SetText(INDICATOR_TEXT, CANNOT_LISTEN);
+    SetText(pron_ids::INDICATOR, CANNOT_LISTEN);
     if (IsAutomatic()) NextAfterTheVerdict();
   });
   return true;
@@ -411,7 +400,7 @@ bool CPronunciationScreen::OnResult() {
   // A no-match with no sound at all: the microphone hears nothing.
   const bool nothingHeard = raw == 0 && m_nLoudest < listen_line::QUIET_LEVEL;
   if (TakeRetry(raw)) {
-    SetText(INDICATOR_TEXT, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD)
+    SetText(pron_ids::INDICATOR, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD)
                                          : WithInputNote(QString::fromUtf8(listen_line::RETRY)));
     m_ctx.Board().AsrUpdatePcmFileSize();
     return false;
@@ -422,8 +411,9 @@ bool CPronunciationScreen::OnResult() {
   if (raw == 0) {
     // No score, but the sentence comes back for review, as after "Poor".
     m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
-    SetText(INDICATOR_TEXT, nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD) : WithInputNote(QString()));
-    SetText(VERDICT_TEXT, QStringLiteral("Failed"));
+    SetText(pron_ids::INDICATOR,
+            nothingHeard ? QString::fromUtf8(listen_line::NOTHING_HEARD) : WithInputNote(QString()));
+    SetText(pron_ids::VERDICT, QStringLiteral("Failed"));
     m_ctx.TraceVerdict(caption, 0, -1, QStringLiteral("Failed"));
     // Nothing to replay: the verdict stays a moment before automatic mode goes on.
     m_bReplaying = false;
@@ -442,14 +432,14 @@ bool CPronunciationScreen::OnResult() {
   if (passed) {
     const int p = m_ctx.Board().GetPronScore(raw);
     m_ctx.Users().RecordScore(SCREEN_PRON, caption, p);
-    SetText(INDICATOR_TEXT, WithInputNote(QString::fromUtf8(listen_line::SCORE).arg(p)));
+    SetText(pron_ids::INDICATOR, WithInputNote(QString::fromUtf8(listen_line::SCORE).arg(p)));
     const QString verdict = p < VerdictThreshold(level) ? QStringLiteral("?") : QStringLiteral("Good");
-    SetText(VERDICT_TEXT, verdict);
+    SetText(pron_ids::VERDICT, verdict);
     m_ctx.TraceVerdict(caption, int(raw), p, verdict);
   } else {
     m_ctx.Users().RecordMiss(SCREEN_PRON, caption);
-    SetText(INDICATOR_TEXT, WithInputNote(QString()));
-    SetText(VERDICT_TEXT, QStringLiteral("Poor"));
+    SetText(pron_ids::INDICATOR, WithInputNote(QString()));
+    SetText(pron_ids::VERDICT, QStringLiteral("Poor"));
     m_ctx.TraceVerdict(caption, int(raw), -1, QStringLiteral("Poor"));
   }
   return PronunciationStep(STEP_REPLAY, 1);
@@ -461,7 +451,7 @@ bool CPronunciationScreen::OnResult() {
 void CPronunciationScreen::ShowWeakSounds() {
   std::vector<WeakSound> sounds;
   if (m_ctx.Board().GetWeakSounds(&sounds, WEAK_SOUND_WORDS) <= 0) return;
-  SetText(HINT_TEXT, WeakSoundsText(sounds));
+  SetText(pron_ids::HINT, WeakSoundsText(sounds));
   m_bSoundsShown = true;
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/dialog_result.h"
 #include "learning/caption_list_box.h"
 #include "learning/learner_roles.h"
+#include "learning/role_play_ids.h"
 #include "learning/role_select_dlg.h"
 #include "learning/screen_host.h"
 #include "playback/media_player.h"
@@ -20,12 +21,6 @@
 namespace tv {
 namespace {
 
-// The screen's controls.
-constexpr int ID_PLAY = 1014, ID_PAUSE = 1042, ID_STOP = 1015, ID_PREVIOUS = 1022, ID_NEXT = 1023;
-constexpr int ID_FILM_VOICE = 1026, ID_STANDARD_VOICE = 1041;
-constexpr int ID_KOREAN = 1088, ID_ENGLISH = 1089, ID_CHOOSE_ROLES = 1063;
-constexpr int ID_SEEK = 1043, ID_METER = 1086, ID_INDICATOR = 1121;
-
 const QString CANNOT_LISTEN = QStringLiteral("인식할 수 없는 대사");
 
 constexpr int TRAILING_SILENCE_MS = 500;
@@ -33,10 +28,11 @@ constexpr int TRAILING_SILENCE_MS = 500;
 }  // namespace
 
 CRolePlayScreen::CRolePlayScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_ROLE, {1021, 1059, 1060, 1061, 1087},
-                      {.captionText = 1085, .englishToggle = ID_ENGLISH, .koreanToggle = ID_KOREAN,
-                       .seek = {ID_SEEK, 0}, .play = ID_PLAY, .pause = ID_PAUSE,
-                       .indicator = ID_INDICATOR, .meter = ID_METER}) {
+    : CLearningScreen(ctx, SCREEN_ROLE,
+                      {role_ids::HOME, role_ids::HELP, role_ids::MINIMISE, role_ids::CLOSE, role_ids::CHANGE_DISC},
+                      {.captionText = role_ids::CAPTION, .englishToggle = role_ids::ENGLISH,
+                       .koreanToggle = role_ids::KOREAN, .seek = {role_ids::SEEK, 0}, .play = role_ids::PLAY,
+                       .pause = role_ids::PAUSE, .indicator = role_ids::INDICATOR, .meter = role_ids::METER}) {
   m_levelWatch.setSingleShot(true);
   m_levelWatch.setInterval(LEVEL_SILENCE_MS);
   QObject::connect(&m_levelWatch, &QTimer::timeout, [this] { OnLevelSilence(); });
@@ -88,24 +84,24 @@ void CRolePlayScreen::OnPlaybackTick(int sync) {
 bool CRolePlayScreen::OnCommand(int id) {
   CPlaybackController& pc = m_ctx.Controller();
   switch (id) {
-    case ID_PLAY: Step(STEP_PLAY, 1); break;
-    case ID_PAUSE: Step(STEP_PAUSE, 1); break;
-    case ID_STOP:
+    case role_ids::PLAY: Step(STEP_PLAY, 1); break;
+    case role_ids::PAUSE: Step(STEP_PAUSE, 1); break;
+    case role_ids::STOP:
       Step(STEP_STOP, 1);
-      m_ctx.Slider(ID_SEEK)->SetPos(0);
+      m_ctx.Slider(role_ids::SEEK)->SetPos(0);
       m_ctx.ShowCaption(-2);
       break;
-    case ID_PREVIOUS:
+    case role_ids::PREVIOUS:
       if (pc.PreviousCaption()) Step(STEP_PLAY, 1);
       break;
-    case ID_NEXT:
+    case role_ids::NEXT:
       if (pc.NextCaption()) Step(STEP_PLAY, 1);
       break;
-    case ID_FILM_VOICE: ChooseVoice(ID_FILM_VOICE, ID_STANDARD_VOICE); break;
-    case ID_STANDARD_VOICE: ChooseVoice(ID_STANDARD_VOICE, ID_FILM_VOICE); break;
-    case ID_KOREAN: ToggleLanguage(ID_KOREAN, 1); break;
-    case ID_ENGLISH: ToggleLanguage(ID_ENGLISH, 0); break;
-    case ID_CHOOSE_ROLES: Step(STEP_CHOOSE_ROLES, 1); break;
+    case role_ids::FILM_VOICE: ChooseVoice(role_ids::FILM_VOICE, role_ids::STANDARD_VOICE); break;
+    case role_ids::STANDARD_VOICE: ChooseVoice(role_ids::STANDARD_VOICE, role_ids::FILM_VOICE); break;
+    case role_ids::KOREAN: ToggleLanguage(role_ids::KOREAN, 1); break;
+    case role_ids::ENGLISH: ToggleLanguage(role_ids::ENGLISH, 0); break;
+    case role_ids::CHOOSE_ROLES: Step(STEP_CHOOSE_ROLES, 1); break;
     default: return CLearningScreen::OnCommand(id);
   }
   return true;
@@ -133,7 +129,7 @@ bool CRolePlayScreen::IsLearnerLine(int c) {
 
 void CRolePlayScreen::Finish() {
   Step(STEP_STOP, 1);
-  m_ctx.Slider(ID_SEEK)->SetPos(0);
+  m_ctx.Slider(role_ids::SEEK)->SetPos(0);
   m_ctx.ShowCaption(-2);
 }
 
@@ -162,7 +158,7 @@ bool CRolePlayScreen::Step(int event, int arg) {
 
   switch (event) {
     case STEP_PLAY:
-      return Step(m_ctx.Button(ID_FILM_VOICE)->IsChecked() ? STEP_FILM_TURN : STEP_STANDARD_TURN, 1);
+      return Step(m_ctx.Button(role_ids::FILM_VOICE)->IsChecked() ? STEP_FILM_TURN : STEP_STANDARD_TURN, 1);
 
     case STEP_PAUSE:
       board.AllStop(0);
@@ -274,11 +270,11 @@ void CRolePlayScreen::Listen(int c) {
 }
 
 void CRolePlayScreen::ShowLine(const QString& text) {
-  if (CSkinText* indicator = m_ctx.Text(ID_INDICATOR)) indicator->SetText(text);
+  if (CSkinText* indicator = m_ctx.Text(role_ids::INDICATOR)) indicator->SetText(text);
 }
 
 void CRolePlayScreen::NextTurn(int c) {
-  if (m_ctx.Button(ID_FILM_VOICE)->IsChecked()) {
+  if (m_ctx.Button(role_ids::FILM_VOICE)->IsChecked()) {
     Step(STEP_FILM_TURN, 1);
   } else if (c >= m_ctx.Captions().GetCaptionCount() - 1) {
     Finish();

@@ -4,7 +4,10 @@
 
 #include "base/qt_text.h"
 #include "captions/caption_data.h"
+#include "learning/dict_ids.h"
 #include "learning/progress_chart.h"
+#include "learning/pron_ids.h"
+#include "learning/score_ids.h"
 #include "learning/screen_host.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -14,26 +17,27 @@ namespace tv {
 
 namespace {
 
-constexpr int ROLE_FIGURES = 1111;
-constexpr int PRON_FIGURES = 1114;
-constexpr int DICT_FIGURES = 1117;
+constexpr int ROLE_FIGURES = score_ids::ROLE_AVERAGE;
+constexpr int PRON_FIGURES = score_ids::PRON_AVERAGE;
+constexpr int DICT_FIGURES = score_ids::DICT_AVERAGE;
 // The "50문장" buttons of the pronunciation and dictation screens: while one is down,
 // its mode counts the practice sentences only.
-constexpr int PRON_PRACTICE_BUTTON = 1124;
-constexpr int DICT_PRACTICE_BUTTON = 1126;
+constexpr int PRON_PRACTICE_BUTTON = pron_ids::PRACTICE_BUTTON;
+constexpr int DICT_PRACTICE_BUTTON = dict_ids::PRACTICE_BUTTON;
 // The chart lies in the free part of the panel, right of the home-page button and as
 // wide as the figures above it.
-constexpr int SITE_BUTTON = 1105;
-constexpr int LAST_FIGURE = 1119;
+constexpr int SITE_BUTTON = score_ids::SITE;
+constexpr int LAST_FIGURE = score_ids::DICT_PERCENTAGE;
 constexpr int CHART_GAP = 20;
 
 }  // namespace
 
 CScoreScreen::CScoreScreen(CScreenHost& ctx)
-    : CLearningScreen(ctx, SCREEN_SCORE, {1078, 1106, 1107, 1108, 0}) {}
+    : CLearningScreen(ctx, SCREEN_SCORE, {score_ids::HOME, score_ids::HELP, score_ids::MINIMISE, score_ids::CLOSE, 0}) {
+}
 
 bool CScoreScreen::OnCommand(int id) {
-  if (id == 1105) {
+  if (id == score_ids::SITE) {
     m_ctx.OpenSiteLink();
     return true;
   }

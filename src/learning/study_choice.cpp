@@ -8,8 +8,10 @@
 
 #include "base/qt_text.h"
 #include "captions/caption_data.h"
+#include "learning/dict_ids.h"
 #include "learning/graphs.h"
 #include "learning/learning_screen.h"
+#include "learning/pron_ids.h"
 #include "learning/study_list.h"
 #include "learning/voice_graph.h"
 #include "learning/screen_host.h"
@@ -24,19 +26,16 @@ namespace tv {
 
 namespace {
 
-constexpr StudyChoiceIds PRON_CHOICE{SCREEN_PRON, 1090, 1122, 1124, 1125};
-constexpr StudyChoiceIds DICT_CHOICE{SCREEN_DICT, 1091, 1123, 1126, 1127};
+constexpr StudyChoiceIds PRON_CHOICE{SCREEN_PRON, pron_ids::CHARACTER_BOX, pron_ids::PRACTICE_BOX,
+                                     pron_ids::PRACTICE_BUTTON, pron_ids::CHARACTER_BUTTON};
+constexpr StudyChoiceIds DICT_CHOICE{SCREEN_DICT, dict_ids::CHARACTER_BOX, dict_ids::PRACTICE_BOX,
+                                     dict_ids::PRACTICE_BUTTON, dict_ids::CHARACTER_BUTTON};
 // The character boxes list at most this many characters.
 constexpr int CHOICE_ROLE_LIMIT = 30;
 
-constexpr int SENTENCE_TEXT = 1047;
-constexpr int HINT_TEXT = 1128;
-constexpr int VERDICT_TEXT = 1044;
-
 const QString NO_PRACTICE_SENTENCES = QStringLiteral("등록된 학습 문장이 없습니다.");
+// Each screen says it on its hint line.
 const QString NOTHING_TO_REVIEW = QStringLiteral("오늘 복습할 문장이 없습니다");
-// Where each screen says that the review list is empty: its hint line.
-constexpr int DICT_HINT_TEXT = 1040;
 
 void SetButtonPair(CScreenHost& ctx, const StudyChoiceIds& ids, bool practice) {
   if (CSkinButton* b = ctx.Button(ids.practiceButton)) b->SetDisplayState(practice ? 2 : 0);
@@ -143,14 +142,14 @@ bool ApplySelection(CScreenHost& ctx, int screen, int index, bool setChoice, con
       voice->update();
     }
     if (auto* words = dynamic_cast<CWordScoreGraph*>(ctx.Static(WORD_SCORE_GRAPH_ID))) words->Clear();
-    if (CSkinText* verdict = ctx.Text(VERDICT_TEXT)) verdict->SetText(QString());
-    if (CSkinText* hint = ctx.Text(HINT_TEXT)) hint->SetText(QString());
-    if (CSkinText* sentence = ctx.Text(SENTENCE_TEXT)) sentence->SetText(Cp949ToQString(text));
+    if (CSkinText* verdict = ctx.Text(pron_ids::VERDICT)) verdict->SetText(QString());
+    if (CSkinText* hint = ctx.Text(pron_ids::HINT)) hint->SetText(QString());
+    if (CSkinText* sentence = ctx.Text(pron_ids::SENTENCE)) sentence->SetText(Cp949ToQString(text));
   } else if (!list.CurrentText().empty() && prepare) {
     prepare();
   }
   if (nothingToReview) {
-    if (CSkinText* hint = ctx.Text(pron ? HINT_TEXT : DICT_HINT_TEXT)) hint->SetText(NOTHING_TO_REVIEW);
+    if (CSkinText* hint = ctx.Text(pron ? pron_ids::HINT : dict_ids::TRANSLATION)) hint->SetText(NOTHING_TO_REVIEW);
   }
   ctx.UpdateTimeDisplay(true);
   return true;

@@ -5,6 +5,13 @@
 
 #include <span>
 
+#include "learning/dict_ids.h"
+#include "learning/pron_ids.h"
+#include "learning/role_play_ids.h"
+#include "learning/score_ids.h"
+#include "mainwnd/film_ids.h"
+#include "mainwnd/main_menu_ids.h"
+
 namespace tv {
 
 enum class MainControlKind {
@@ -28,9 +35,12 @@ struct MainControlDef {
 std::span<const MainControlDef> MainControlTable();
 
 // The five volume sliders and the five seek sliders.
-inline constexpr int VOLUME_SLIDERS[] = {1054, 1149, 1062, 1067, 1073};
-inline constexpr int SEEK_SLIDERS[] = {1030, 1150, 1043, 1068, 1050};
-inline constexpr int TITLE_TEXTS[] = {1075, 1077, 1137, 1083, 1092, 1098, 1109};
-inline constexpr int USER_NAME_TEXTS[] = {1084, 1093, 1099, 1110};
+inline constexpr int VOLUME_SLIDERS[] = {film_ids::VOLUME, bar_ids::VOLUME, role_ids::VOLUME, pron_ids::VOLUME,
+                                         dict_ids::VOLUME};
+inline constexpr int SEEK_SLIDERS[] = {film_ids::SEEK, bar_ids::SEEK, role_ids::SEEK, pron_ids::SEEK, dict_ids::SEEK};
+inline constexpr int TITLE_TEXTS[] = {menu_ids::TITLE, film_ids::TITLE, bar_ids::TITLE,  role_ids::TITLE,
+                                      pron_ids::TITLE, dict_ids::TITLE, score_ids::TITLE};
+inline constexpr int USER_NAME_TEXTS[] = {role_ids::USER_NAME, pron_ids::USER_NAME, dict_ids::USER_NAME,
+                                          score_ids::USER_NAME};
 
 }  // namespace tv

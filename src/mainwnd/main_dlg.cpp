@@ -185,8 +185,8 @@ CSkinStatic* CMainDlg::Static(int id) { return dynamic_cast<CSkinStatic*>(Contro
 CLevelMeter* CMainDlg::Meter(int id) { return dynamic_cast<CLevelMeter*>(Control(id)); }
 QComboBox* CMainDlg::Combo(int id) { return qobject_cast<QComboBox*>(Control(id)); }
 QTextEdit* CMainDlg::RichEdit(int id) { return qobject_cast<QTextEdit*>(Control(id)); }
-QLineEdit* CMainDlg::AnswerEdit() { return qobject_cast<QLineEdit*>(Control(1049)); }
-CCaptionListBox* CMainDlg::CaptionList() { return qobject_cast<CCaptionListBox*>(Control(1008)); }
+QLineEdit* CMainDlg::AnswerEdit() { return qobject_cast<QLineEdit*>(Control(dict_ids::ANSWER)); }
+CCaptionListBox* CMainDlg::CaptionList() { return qobject_cast<CCaptionListBox*>(Control(role_ids::CAPTION_LIST)); }
 
 QSize CMainDlg::ScreenSize() const { return ScreenGeometry().size(); }
 
@@ -226,21 +226,24 @@ bool CMainDlg::SetupControls() {
   m_controller.Attach(&m_timerOwner, m_pPlayer, &m_captions);
 
   static const TextSetup texts[] = {
-      {{1075, 1077, 1137, 1083, 1092, 1098, 1109}, 0, 3, -12, 700, false, DT_CENTER},
-      {{1084, 1093, 1099, 1110}, 0, 3, 13, 700, false, DT_CENTER},
-      {{1019}, 0, 30, 18, 400, true, DT_CENTER},
-      {{1102}, 0, 10, -15, 400, true, DT_CENTER},
-      {{1136}, 0, 10, -15, 400, true, DT_CENTER},
-      {{1085}, 0, 10, 18, 400, true, DT_CENTER},
-      {{1128}, 0, 5, 13, 700, false, DT_CENTER},
+      {{menu_ids::TITLE, film_ids::TITLE, bar_ids::TITLE, role_ids::TITLE, pron_ids::TITLE, dict_ids::TITLE,
+        score_ids::TITLE}, 0, 3, -12, 700, false, DT_CENTER},
+      {{role_ids::USER_NAME, pron_ids::USER_NAME, dict_ids::USER_NAME, score_ids::USER_NAME}, 0, 3, 13, 700, false,
+       DT_CENTER},
+      {{film_ids::CAPTION}, 0, 30, 18, 400, true, DT_CENTER},
+      {{whole_screen_ids::CAPTION}, 0, 10, -15, 400, true, DT_CENTER},
+      {{bar_ids::CAPTION}, 0, 10, -15, 400, true, DT_CENTER},
+      {{role_ids::CAPTION}, 0, 10, 18, 400, true, DT_CENTER},
+      {{pron_ids::HINT}, 0, 5, 13, 700, false, DT_CENTER},
       // The listening indicators' line beside their pictures' own words.
-      {{1120, 1121}, 130, 7, 13, 700, true, DT_CENTER},
-      {{1047}, 0, 0, 13, 700, false, DT_CENTER},
-      {{1044}, 0, 13, -35, 700, true, DT_CENTER},
-      {{1040}, 2, 5, 13, 700, false, DT_LEFT},
-      {{1051, 1052}, 0, 20, -35, 700, false, DT_CENTER},
-      {{1111, 1114, 1117}, 0, 20, -25, 700, false, DT_CENTER},
-      {{1113, 1116, 1119}, 0, 10, 13, 700, false, DT_CENTER},
+      {{pron_ids::INDICATOR, role_ids::INDICATOR}, 130, 7, 13, 700, true, DT_CENTER},
+      {{pron_ids::SENTENCE}, 0, 0, 13, 700, false, DT_CENTER},
+      {{pron_ids::VERDICT}, 0, 13, -35, 700, true, DT_CENTER},
+      {{dict_ids::TRANSLATION}, 2, 5, 13, 700, false, DT_LEFT},
+      {{dict_ids::SCORE, dict_ids::AVERAGE}, 0, 20, -35, 700, false, DT_CENTER},
+      {{score_ids::ROLE_AVERAGE, score_ids::PRON_AVERAGE, score_ids::DICT_AVERAGE}, 0, 20, -25, 700, false, DT_CENTER},
+      {{score_ids::ROLE_PERCENTAGE, score_ids::PRON_PERCENTAGE, score_ids::DICT_PERCENTAGE}, 0, 10, 13, 700, false,
+       DT_CENTER},
   };
   for (const TextSetup& t : texts) {
     for (int id : t.ids) {
@@ -258,26 +261,28 @@ bool CMainDlg::SetupControls() {
   }
 
   for (int id : VOLUME_SLIDERS) Slider(id)->SetRange(0, 65535);
-  for (int id : {1112, 1115, 1118}) {
+  for (int id : {score_ids::ROLE_GAUGE, score_ids::PRON_GAUGE, score_ids::DICT_GAUGE}) {
     Slider(id)->SetRange(0, 100);
     Slider(id)->EnableInput(false);
   }
   for (int id : SEEK_SLIDERS) Slider(id)->SetTextRect(5, 3);
   for (int id : VOLUME_SLIDERS) Slider(id)->SetTextRect(5, 3);
 
-  for (int id : {1053, 1080, 1081, 1082, 1147, 1148, 1088, 1089, 1026, 1041, 1069, 1097}) {
+  for (int id : {film_ids::VOICE_ON, film_ids::VOICE_OFF, film_ids::KOREAN, film_ids::ENGLISH, bar_ids::ENGLISH,
+                 bar_ids::KOREAN, role_ids::KOREAN, role_ids::ENGLISH, role_ids::FILM_VOICE, role_ids::STANDARD_VOICE,
+                 pron_ids::AUTO_OFF, pron_ids::AUTO_ON}) {
     Button(id)->SetToggle(true);
     Button(id)->SetChecked(false);
   }
-  Button(1080)->SetChecked(true);
-  Button(1026)->SetChecked(true);
-  Button(1069)->SetChecked(true);
-  Button(1124)->SetDisplayState(0);
-  Button(1126)->SetDisplayState(0);
-  Button(1125)->SetDisplayState(2);
-  Button(1127)->SetDisplayState(2);
-  Combo(1122)->setEnabled(false);
-  Combo(1123)->setEnabled(false);
+  Button(film_ids::VOICE_OFF)->SetChecked(true);
+  Button(role_ids::FILM_VOICE)->SetChecked(true);
+  Button(pron_ids::AUTO_OFF)->SetChecked(true);
+  Button(pron_ids::PRACTICE_BUTTON)->SetDisplayState(0);
+  Button(dict_ids::PRACTICE_BUTTON)->SetDisplayState(0);
+  Button(pron_ids::CHARACTER_BUTTON)->SetDisplayState(2);
+  Button(dict_ids::CHARACTER_BUTTON)->SetDisplayState(2);
+  Combo(pron_ids::PRACTICE_BOX)->setEnabled(false);
+  Combo(dict_ids::PRACTICE_BOX)->setEnabled(false);
 
   CCaptionListBox* list = CaptionList();
   list->Setup(this, 126, QColor(255, 236, 191), QColor(255, 255, 255));
@@ -291,7 +296,7 @@ bool CMainDlg::SetupControls() {
   text.lfFaceName = "arial";
   list->SetFonts(FontFromLogFont(label), FontFromLogFont(text));
   // The word-score graph draws its bars from the two score pictures.
-  if (!SetupWordScoreGraph(Static(1048), m_scoreUp, m_scoreDown)) return false;
+  if (!SetupWordScoreGraph(Static(pron_ids::WORD_GRAPH), m_scoreUp, m_scoreDown)) return false;
 
   COutputVolume& volume = m_services.volume ? *m_services.volume : TheOutputVolume();
   const uint32_t current = volume.GetOutputVolume();
@@ -322,40 +327,42 @@ void CMainDlg::SetupTooltips() {
     std::initializer_list<int> ids;
   };
   static const Tip tips[] = {
-      {"도움말", {1011, 1056, 1059, 1064, 1070, 1106}},
-      {"최소화", {1012, 1057, 1060, 1065, 1071, 1107}},
-      {"닫기", {1010, 1058, 1061, 1066, 1072, 1108}},
-      {"영화보기", {1001}},
-      {"역할놀이", {1002}},
-      {"문장발음하기", {1003}},
-      {"받아쓰기", {1004}},
-      {"성적관리", {1013}},
-      {"환경설정", {1074}},
-      {"사용자선택", {1076}},
-      {"자막인쇄", {1103}},
-      {"초기화면", {1009, 1021, 1027, 1034, 1078}},
-      {"전체화면", {1055}},
-      {"재생", {1005, 1014, 1024, 1032}},
-      {"일시정지", {1006, 1042, 1025}},
-      {"정지", {1007, 1015}},
-      {"CD 교환", {1079, 1087, 1095, 1100}},
-      {"이전장면", {1016, 1022}},
-      {"다음장면", {1017, 1023}},
-      {"표준발음듣기", {1020}},
-      {"음성명령 켜기", {1053}},
-      {"음성명령 끄기", {1080}},
-      {"한글자막", {1081, 1088}},
-      {"영문자막", {1082, 1089}},
-      {"영화발음 듣기", {1026, 1031}},
-      {"표준발음으로 듣기", {1041, 1038}},
-      {"역할 선택", {1063}},
-      {"이전문장", {1028, 1035}},
-      {"다음문장", {1029, 1036}},
-      {"내발음 듣기", {1096}},
-      {"자동모드 켜기", {1097}},
-      {"자동모드 끄기", {1069}},
-      {"정답보기", {1101}},
-      {"해석보기", {1033}},
+      {"도움말", {menu_ids::HELP, film_ids::HELP, role_ids::HELP, pron_ids::HELP, dict_ids::HELP, score_ids::HELP}},
+      {"최소화",
+       {menu_ids::MINIMISE, film_ids::MINIMISE, role_ids::MINIMISE, pron_ids::MINIMISE, dict_ids::MINIMISE,
+        score_ids::MINIMISE}},
+      {"닫기", {menu_ids::CLOSE, film_ids::CLOSE, role_ids::CLOSE, pron_ids::CLOSE, dict_ids::CLOSE, score_ids::CLOSE}},
+      {"영화보기", {menu_ids::FILM}},
+      {"역할놀이", {menu_ids::ROLE_PLAY}},
+      {"문장발음하기", {menu_ids::PRONUNCIATION}},
+      {"받아쓰기", {menu_ids::DICTATION}},
+      {"성적관리", {menu_ids::SCORES}},
+      {"환경설정", {menu_ids::SETTINGS}},
+      {"사용자선택", {menu_ids::LOGIN}},
+      {"자막인쇄", {menu_ids::PRINT}},
+      {"초기화면", {film_ids::HOME, role_ids::HOME, pron_ids::HOME, dict_ids::HOME, score_ids::HOME}},
+      {"전체화면", {film_ids::WHOLE_SCREEN}},
+      {"재생", {film_ids::PLAY, role_ids::PLAY, pron_ids::PLAY, dict_ids::PLAY}},
+      {"일시정지", {film_ids::PAUSE, role_ids::PAUSE, pron_ids::PAUSE}},
+      {"정지", {film_ids::STOP, role_ids::STOP}},
+      {"CD 교환", {film_ids::CHANGE_DISC, role_ids::CHANGE_DISC, pron_ids::CHANGE_DISC, dict_ids::CHANGE_DISC}},
+      {"이전장면", {film_ids::PREVIOUS, role_ids::PREVIOUS}},
+      {"다음장면", {film_ids::NEXT, role_ids::NEXT}},
+      {"표준발음듣기", {film_ids::SPEAK}},
+      {"음성명령 켜기", {film_ids::VOICE_ON}},
+      {"음성명령 끄기", {film_ids::VOICE_OFF}},
+      {"한글자막", {film_ids::KOREAN, role_ids::KOREAN}},
+      {"영문자막", {film_ids::ENGLISH, role_ids::ENGLISH}},
+      {"영화발음 듣기", {role_ids::FILM_VOICE, pron_ids::FILM_VOICE}},
+      {"표준발음으로 듣기", {role_ids::STANDARD_VOICE, dict_ids::SPEAK}},
+      {"역할 선택", {role_ids::CHOOSE_ROLES}},
+      {"이전문장", {pron_ids::PREVIOUS, dict_ids::PREVIOUS}},
+      {"다음문장", {pron_ids::NEXT, dict_ids::NEXT}},
+      {"내발음 듣기", {pron_ids::REPLAY}},
+      {"자동모드 켜기", {pron_ids::AUTO_ON}},
+      {"자동모드 끄기", {pron_ids::AUTO_OFF}},
+      {"정답보기", {dict_ids::SHOW_ANSWER}},
+      {"해석보기", {dict_ids::TRANSLATION_BUTTON}},
   };
   for (const Tip& t : tips)
     for (int id : t.ids)
@@ -384,9 +391,9 @@ bool CMainDlg::OnInitDialog() {
     return fail();
   }
   // The learner would otherwise see the player vanish without a word.
-  const QString skinMessage = QStringLiteral("스킨 파일을 읽을 수 없습니다.\r\n%1\r\n\r\nTalvenor를 다시 설치하십시요.")
-                                  .arg(QString::fromStdString(m_skin.FailedFile().empty() ? skinFolder
-                                                                                          : m_skin.FailedFile()));
+  const QString skinMessage =
+      QStringLiteral("스킨 파일을 읽을 수 없습니다.\r\n%1\r\n\r\nTalvenor를 다시 설치하십시요.")
+          .arg(QString::fromStdString(m_skin.FailedFile().empty() ? skinFolder : m_skin.FailedFile()));
   if (!skinLoaded) {
     Message(skinMessage);
     return fail();
@@ -399,10 +406,9 @@ bool CMainDlg::OnInitDialog() {
   HideSplash();
 
   if (!m_pBoard->TtsIsEnable()) {
-    const MsgAnswer a = Message(
-        QStringLiteral("오디오 장치를 다른 프로그램에서 사용하고 있습니다.\r\n\r\n"
-                       "오디오 장치를 사용하는 프로그램을 종료하신 후 사용하시기 바랍니다."),
-        MsgButtons::YesNo);
+    const MsgAnswer a = Message(QStringLiteral("오디오 장치를 다른 프로그램에서 사용하고 있습니다.\r\n\r\n"
+                                               "오디오 장치를 사용하는 프로그램을 종료하신 후 사용하시기 바랍니다."),
+                                MsgButtons::YesNo);
     if (a != MsgAnswer::Yes) {
       EndDialog(0);
       return false;
@@ -602,18 +608,18 @@ void CMainDlg::OnTimer(int id) {
       break;
     case TIMER_FLASH_PREV:
       KillTimer(id);
-      Button(1016)->SetDisplayState(0);
-      Button(1144)->SetDisplayState(0);
+      Button(film_ids::PREVIOUS)->SetDisplayState(0);
+      Button(bar_ids::PREVIOUS)->SetDisplayState(0);
       break;
     case TIMER_FLASH_NEXT:
       KillTimer(id);
-      Button(1017)->SetDisplayState(0);
-      Button(1145)->SetDisplayState(0);
+      Button(film_ids::NEXT)->SetDisplayState(0);
+      Button(bar_ids::NEXT)->SetDisplayState(0);
       break;
     case TIMER_FLASH_STOP:
       KillTimer(id);
-      Button(1007)->SetDisplayState(0);
-      Button(1146)->SetDisplayState(0);
+      Button(film_ids::STOP)->SetDisplayState(0);
+      Button(bar_ids::STOP)->SetDisplayState(0);
       break;
     case TIMER_INDICATOR:
       CurrentScreen().OnIndicatorTimer();
@@ -656,7 +662,9 @@ void CMainDlg::TraceVerdict(int index, int raw, int score, const QString& verdic
 }
 
 std::string CMainDlg::SoundPath(FeedbackSound sound) const {
-  const int kind = sound == FeedbackSound::Ready ? SOUND_READY : sound == FeedbackSound::Right ? SOUND_TRUE : SOUND_FALSE;
+  const int kind = sound == FeedbackSound::Ready   ? SOUND_READY
+                   : sound == FeedbackSound::Right ? SOUND_TRUE
+                                                   : SOUND_FALSE;
   return ResolvePath(theAppPaths.GetSoundPath(kind));
 }
 

@@ -12,10 +12,13 @@
 #include "dialogs/login_command.h"
 #include "dialogs/settings_command.h"
 #include "learning/caption_list_box.h"
+#include "learning/dict_ids.h"
+#include "learning/pron_ids.h"
 #include "export/print_command.h"
 #include "learning/study_choice.h"
 #include "mainwnd/main_controls.h"
 #include "mainwnd/main_dlg.h"
+#include "mainwnd/main_menu_ids.h"
 #include "mainwnd/review_line.h"
 #include "mainwnd/trace.h"
 #include "platform/drives.h"
@@ -64,22 +67,22 @@ void CMainMenu::OnTitleChanged(bool otherDisc) {
 
 bool CMainMenu::OnCommand(int id) {
   switch (id) {
-    case 1001: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
-    case 1002: m_dlg.SwitchScreen(SCREEN_ROLE); break;
-    case 1003: m_dlg.SwitchScreen(SCREEN_PRON); break;
-    case 1004: m_dlg.SwitchScreen(SCREEN_DICT); break;
-    case 1013: m_dlg.SwitchScreen(SCREEN_SCORE); break;
-    case 1010: ConfirmExit(); break;
-    case 1011: OpenHelp(); break;
-    case 1012: m_dlg.Minimise(); break;
-    case 1074: OnSettings(); break;
-    case 1076: SwitchUser(); break;
-    case 1103:
+    case menu_ids::FILM: m_dlg.SwitchScreen(SCREEN_MOVIE); break;
+    case menu_ids::ROLE_PLAY: m_dlg.SwitchScreen(SCREEN_ROLE); break;
+    case menu_ids::PRONUNCIATION: m_dlg.SwitchScreen(SCREEN_PRON); break;
+    case menu_ids::DICTATION: m_dlg.SwitchScreen(SCREEN_DICT); break;
+    case menu_ids::SCORES: m_dlg.SwitchScreen(SCREEN_SCORE); break;
+    case menu_ids::CLOSE: ConfirmExit(); break;
+    case menu_ids::HELP: OpenHelp(); break;
+    case menu_ids::MINIMISE: m_dlg.Minimise(); break;
+    case menu_ids::SETTINGS: OnSettings(); break;
+    case menu_ids::LOGIN: SwitchUser(); break;
+    case menu_ids::PRINT:
       RunPrintCommand(&m_dlg, m_dlg.Captions(), theAppPaths.GetAniSkinPath(), theAppPaths.GetProgramPath());
       break;
-    case 1104: OpenSiteLink(); break;
-    case 1153:
-    case 1154:
+    case menu_ids::SITE: OpenSiteLink(); break;
+    case menu_ids::FIRST_PART:
+    case menu_ids::SECOND_PART:
       if (m_dlg.TitlePart() == 0) {
         ShowMessageBox(&m_dlg, QStringLiteral("전편과 후편이 없는 단편 CD 입니다."),
                        QStringLiteral("Talvenor_Ani"));
@@ -159,7 +162,7 @@ bool CMainMenu::InitSpeechEngine(int part) {
 bool CMainMenu::DetectTitle() {
   m_dlg.SetTitlePart(CanOpenForReading(theAppPaths.GetCaptionPath(2)) ? 1 : 0);
   // A film of one part has no second part to choose.
-  m_dlg.Button(1154)->setEnabled(m_dlg.TitlePart() != 0);
+  m_dlg.Button(menu_ids::SECOND_PART)->setEnabled(m_dlg.TitlePart() != 0);
   return LoadTitle(0);
 }
 
@@ -188,7 +191,7 @@ bool CMainMenu::LoadTitle(int part) {
   // file's own score record: its slots, and its file when the parts keep two.
   m_dlg.Users().SwitchFilm(&captions);
 
-  QComboBox* sentences[] = {m_dlg.Combo(1123), m_dlg.Combo(1122)};
+  QComboBox* sentences[] = {m_dlg.Combo(dict_ids::PRACTICE_BOX), m_dlg.Combo(pron_ids::PRACTICE_BOX)};
   for (QComboBox* box : sentences) box->clear();
   for (int g = 0; g < COMBO_PRACTICE_LIMIT && g < captions.GetPracticeCount(); ++g) {
     const QString text = QStringLiteral("[%1] %2").arg(g + 1).arg(
@@ -200,7 +203,7 @@ bool CMainMenu::LoadTitle(int part) {
   m_dlg.PronList().AttachModel(&captions);
   m_dlg.DictList().AttachModel(&captions);
 
-  QComboBox* roles[] = {m_dlg.Combo(1090), m_dlg.Combo(1091)};
+  QComboBox* roles[] = {m_dlg.Combo(pron_ids::CHARACTER_BOX), m_dlg.Combo(dict_ids::CHARACTER_BOX)};
   for (QComboBox* box : roles) box->clear();
   for (int i = 0; i < COMBO_ROLE_LIMIT && i < captions.GetRolePlayCount(); ++i) {
     const QString name = Cp949ToQString(captions.GetRoleName(captions.GetRolePlayRole(i)));

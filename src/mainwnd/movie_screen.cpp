@@ -4,6 +4,7 @@
 
 #include "base/qt_text.h"
 #include "learning/learning_screen.h"
+#include "mainwnd/film_ids.h"
 #include "mainwnd/main_dlg.h"
 #include "skin/screen_table.h"
 #include "skin/skin_controls.h"
@@ -15,35 +16,41 @@ namespace {
 
 bool IsFilmScreen(int code) { return code == SCREEN_MOVIE || code == SCREEN_MOVIEFS || code == SCREEN_MOVIEFS2; }
 
-// The window film's own time slider, rewound when the whole-screen film ends.
-constexpr int WINDOW_SEEK = 1030;
 // The whole screen's edges where the pointer brings up the control bar.
 constexpr int EDGE_BAND = 20;
 
 constexpr FilmButtons WINDOW_BUTTONS{
-    .play = 1005, .pause = 1006, .stop = 1007, .previous = 1016, .next = 1017, .speak = 1020,
-    .english = 1082, .korean = 1081, .seek = WINDOW_SEEK,
-    .changeDisc = 1079, .help = 1056, .minimise = 1057, .close = 1058,
-    .home = 1009, .wholeScreen = 1055, .back = 0, .voiceOn = 1053, .voiceOff = 1080, .escapeBack = false};
+    .play = film_ids::PLAY, .pause = film_ids::PAUSE, .stop = film_ids::STOP, .previous = film_ids::PREVIOUS,
+    .next = film_ids::NEXT, .speak = film_ids::SPEAK, .english = film_ids::ENGLISH, .korean = film_ids::KOREAN,
+    .seek = film_ids::SEEK, .changeDisc = film_ids::CHANGE_DISC, .help = film_ids::HELP,
+    .minimise = film_ids::MINIMISE, .close = film_ids::CLOSE, .home = film_ids::HOME,
+    .wholeScreen = film_ids::WHOLE_SCREEN, .voiceOn = film_ids::VOICE_ON, .voiceOff = film_ids::VOICE_OFF};
 constexpr FilmButtons BAR_BUTTONS{
-    .play = 1143, .pause = 1151, .stop = 1146, .previous = 1144, .next = 1145, .speak = 1142,
-    .english = 1147, .korean = 1148, .seek = 1150,
-    .changeDisc = 1152, .help = 1139, .minimise = 1140, .close = 1141,
-    .home = 0, .wholeScreen = 0, .back = 1138, .voiceOn = 0, .voiceOff = 0, .escapeBack = true};
-constexpr FilmButtons WHOLE_SCREEN_BUTTONS{.play = 0, .pause = 0, .stop = 0, .previous = 0, .next = 0, .speak = 0,
-                                           .english = 0, .korean = 0, .seek = 0,
-                                           .changeDisc = 0, .help = 0, .minimise = 0, .close = 0,
-                                           .home = 0, .wholeScreen = 0, .back = 0, .voiceOn = 0, .voiceOff = 0,
-                                           .escapeBack = true};
+    .play = bar_ids::PLAY, .pause = bar_ids::PAUSE, .stop = bar_ids::STOP, .previous = bar_ids::PREVIOUS,
+    .next = bar_ids::NEXT, .speak = bar_ids::SPEAK, .english = bar_ids::ENGLISH, .korean = bar_ids::KOREAN,
+    .seek = bar_ids::SEEK, .changeDisc = bar_ids::CHANGE_DISC, .help = bar_ids::HELP,
+    .minimise = bar_ids::MINIMISE, .close = bar_ids::CLOSE, .back = bar_ids::BACK, .escapeBack = true};
+// Screen 70 has no buttons; Escape goes back to the window.
+constexpr FilmButtons WHOLE_SCREEN_BUTTONS{.escapeBack = true};
 
-constexpr ScreenView WINDOW_VIEW{.captionText = 1019, .englishToggle = 1082, .koreanToggle = 1081,
-                                 .seek = {WINDOW_SEEK, 1150}, .play = 1005, .pause = 1006};
-constexpr ScreenView WHOLE_SCREEN_VIEW{.captionText = 1102, .englishToggle = 1082, .koreanToggle = 1081};
-constexpr ScreenView BAR_VIEW{.captionText = 1136, .englishToggle = 1147, .koreanToggle = 1148,
-                              .seek = {1150, WINDOW_SEEK}, .play = 1143, .pause = 1151, .oneLine = true};
+constexpr ScreenView WINDOW_VIEW{.captionText = film_ids::CAPTION,
+                                 .englishToggle = film_ids::ENGLISH,
+                                 .koreanToggle = film_ids::KOREAN,
+                                 .seek = {film_ids::SEEK, bar_ids::SEEK},
+                                 .play = film_ids::PLAY,
+                                 .pause = film_ids::PAUSE};
+constexpr ScreenView WHOLE_SCREEN_VIEW{
+    .captionText = whole_screen_ids::CAPTION, .englishToggle = film_ids::ENGLISH, .koreanToggle = film_ids::KOREAN};
+constexpr ScreenView BAR_VIEW{.captionText = bar_ids::CAPTION,
+                              .englishToggle = bar_ids::ENGLISH,
+                              .koreanToggle = bar_ids::KOREAN,
+                              .seek = {bar_ids::SEEK, film_ids::SEEK},
+                              .play = bar_ids::PLAY,
+                              .pause = bar_ids::PAUSE,
+                              .oneLine = true};
 
 // The caption lines of the three film screens.
-constexpr int FILM_CAPTION_TEXTS[] = {1019, 1102, 1136};
+constexpr int FILM_CAPTION_TEXTS[] = {film_ids::CAPTION, whole_screen_ids::CAPTION, bar_ids::CAPTION};
 
 }  // namespace
 
@@ -315,7 +322,7 @@ void CFullScreen::OnFilmDoubleClick() { m_dlg.SwitchScreen(SCREEN_MOVIE); }
 void CFullScreen::OnEndOfFilm() {
   if (ContinueInNextPart()) return;
   m_dlg.Controller().Stop(true);
-  m_dlg.Slider(WINDOW_SEEK)->SetPos(0);
+  m_dlg.Slider(film_ids::SEEK)->SetPos(0);
   m_dlg.ShowCaption(-2);
   m_dlg.SwitchScreen(SCREEN_MOVIE);
 }

@@ -26,13 +26,13 @@ int VoiceCommandIndex(const char* text);
 
 // The buttons of a film screen; 0 where the screen has none.
 struct FilmButtons {
-  int play, pause, stop, previous, next, speak;
-  int english, korean;  // the language toggles (each toggles its twin on the other screen too)
-  int seek;             // the time slider a stop rewinds
-  int changeDisc, help, minimise, close;
-  int home, wholeScreen, back;  // to the main menu, to screen 70, back to screen 20
-  int voiceOn, voiceOff;
-  bool escapeBack;  // Escape goes back to the film in the window
+  int play = 0, pause = 0, stop = 0, previous = 0, next = 0, speak = 0;
+  int english = 0, korean = 0;  // the language toggles (each toggles its twin on the other screen too)
+  int seek = 0;                 // the time slider a stop rewinds
+  int changeDisc = 0, help = 0, minimise = 0, close = 0;
+  int home = 0, wholeScreen = 0, back = 0;  // to the main menu, to screen 70, back to screen 20
+  int voiceOn = 0, voiceOff = 0;
+  bool escapeBack = false;  // Escape goes back to the film in the window
 };
 
 // What the three film screens share.

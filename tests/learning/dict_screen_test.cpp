@@ -174,7 +174,7 @@ TEST_F(DictScreenTest, EveryWordAtLevelTwo) {
 TEST_F(DictScreenTest, ShowAnswer) {
   // One blank, an empty edit: an empty answer, red, 0; the edit keeps its text.
   Enter(0, {"Hello there."});
-  Press(1101);
+  Press(dict_ids::SHOW_ANSWER);
   EXPECT_EQ(TextOf(1051), "0");
   EXPECT_EQ(Scores().DictCount, 1);
   EXPECT_EQ(Dict().Sentence().Correct, 0);
@@ -182,18 +182,18 @@ TEST_F(DictScreenTest, ShowAnswer) {
   for (const TextRun& r : Runs(m_dlg->RichEdit(1039))) red = red || (r.colour == RED && r.bold);
   EXPECT_TRUE(red);
   // Shown again: nothing left to fill, the next sentence.
-  Press(1101);
+  Press(dict_ids::SHOW_ANSWER);
   EXPECT_EQ(List().Position, 1);
   EXPECT_EQ(Scores().DictCount, 1);
 
   // Three blanks, one typed: the open ones stay open and are wrong; the text stays.
   m_dlg->Users().iStudyLevel = 2;
   Dict().OnStudyLevelChanged();
-  Press(1035);  // back to "Hello there.", prepared again with every word blank
+  Press(dict_ids::PREVIOUS);  // back to "Hello there.", prepared again with every word blank
   ASSERT_EQ(List().Position, 0);
   EXPECT_EQ(Blanked(), "(     ) (     ) ");
   Edit()->setText("hello");
-  Press(1101);
+  Press(dict_ids::SHOW_ANSWER);
   EXPECT_EQ(Blanked(), "(hello) (     ) ");
   EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), (std::vector<TextRun>{{"Hello ", BLUE, true}, {"there ", RED, true}}));
   EXPECT_EQ(TextOf(1051), "50");
@@ -208,7 +208,7 @@ TEST_F(DictScreenTest, LongAndEmptySentences) {
   EXPECT_EQ(Blanked().count("(     )"), 50);
 
   // Only separators: nothing to write down, passed over to the next sentence.
-  Press(1036);
+  Press(dict_ids::NEXT);
   ASSERT_EQ(List().Position, 2);
   EXPECT_EQ(Blanked(), "(     ) ");
   EXPECT_EQ(Scores().DictCount, 0);
@@ -227,7 +227,7 @@ TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
   m_player.MoveTo(100);
   // Play again and again: the same blanks and answers, the film segment from its start.
   for (int round = 0; round < 5; ++round) {
-    Press(1032);
+    Press(dict_ids::PLAY);
     EXPECT_EQ(blanks(), before);
     EXPECT_EQ(Blanked(), shown);
     EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0);
@@ -248,7 +248,7 @@ TEST_F(DictScreenTest, PlayReplaysThePreparedSentence) {
   // A new study level (the settings clear the flag): Play prepares the sentence anew.
   m_dlg->Users().iStudyLevel = 2;
   Dict().OnStudyLevelChanged();
-  Press(1032);
+  Press(dict_ids::PLAY);
   EXPECT_EQ(Blanked().count("(     )"), 3);  // "Line 1 of part 1.": the words with letters
 }
 
@@ -285,9 +285,9 @@ TEST_F(DictScreenTest, MovingBetweenSentences) {
   EXPECT_TRUE(m_boxes.empty());
 
   // With the practice choice the practice box follows the position.
-  Press(1126);
+  Press(dict_ids::PRACTICE_BUTTON);
   ASSERT_TRUE(m_dlg->Combo(1123)->isEnabled());
-  Press(1036);
+  Press(dict_ids::NEXT);
   EXPECT_EQ(m_dlg->Combo(1123)->currentIndex(), 1);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
 }
@@ -298,7 +298,7 @@ TEST_F(DictScreenTest, NextAtTheEndOfTheFirstPart) {
   Enter(0, {}, two);
   ASSERT_TRUE(List().SetPosition(5));
   m_answers = {MsgAnswer::Cancel};
-  Press(1036);
+  Press(dict_ids::NEXT);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, CONTINUE_NEXT_PART);
   EXPECT_EQ(m_boxes[0].buttons, MsgButtons::OkCancel);
@@ -308,7 +308,7 @@ TEST_F(DictScreenTest, NextAtTheEndOfTheFirstPart) {
   ASSERT_TRUE(List().SetPosition(5));
   m_dlg->Users().iDictIndex = 5;
   m_answers = {MsgAnswer::Ok};
-  Press(1036);
+  Press(dict_ids::NEXT);
   EXPECT_EQ(m_dlg->TitlePart(), 2);
   EXPECT_EQ(Screen(), SCREEN_DICT);
   EXPECT_EQ(List().Position, 0);
@@ -319,15 +319,15 @@ TEST_F(DictScreenTest, NextAtTheEndOfTheFirstPart) {
 
 TEST_F(DictScreenTest, TranslationAndSpokenSentence) {
   Enter();
-  Press(1036);
-  Press(1033);
+  Press(dict_ids::NEXT);
+  Press(dict_ids::TRANSLATION_BUTTON);
   EXPECT_EQ(TextOf(1040), "한");
-  Press(1033);
+  Press(dict_ids::TRANSLATION_BUTTON);
   EXPECT_EQ(TextOf(1040), "");
 
   m_player.MoveTo(100);
   m_board->m_calls.clear();
-  Press(1038);
+  Press(dict_ids::SPEAK);
   EXPECT_EQ(Calls("TtsPlay(" + CaptionText(1, 1) + ",1)"), 1);
   EXPECT_EQ(m_board->m_calls.front(), "AllStop(0)");
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
@@ -336,7 +336,7 @@ TEST_F(DictScreenTest, TranslationAndSpokenSentence) {
   EXPECT_TRUE(m_boxes.empty());
 
   m_board->m_result = 0;
-  Press(1038);
+  Press(dict_ids::SPEAK);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.\r\n\r\n"
                                             "운영체제, 사운드 카드 및 드라이버를 업그레이드 하시기 바랍니다."));
@@ -404,16 +404,16 @@ TEST_F(DictScreenTest, EnterOnlyFromTheAnswerEdit) {
 
 TEST_F(DictScreenTest, LeavingAndEnteringKeepThePosition) {
   Enter();
-  Press(1036);
-  Press(1036);
+  Press(dict_ids::NEXT);
+  Press(dict_ids::NEXT);
   const QString shown = Blanked();
-  Press(1034);
+  Press(dict_ids::HOME);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
   EXPECT_EQ(m_dlg->Users().iDictIndex, 2);
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   m_player.MoveTo(100);
   List().Position = 4;
-  Press(1004);
+  Press(menu_ids::DICTATION);
   EXPECT_EQ(Screen(), SCREEN_DICT);
   EXPECT_EQ(List().Position, 2);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 22.0);
@@ -432,22 +432,22 @@ TEST_F(DictScreenTest, ChoicesPrepareTheNewSentence) {
   EXPECT_EQ(List().Kind, CStudyList::KIND_ROLE);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
   EXPECT_TRUE(Edit()->hasFocus());
-  Press(1126);
+  Press(dict_ids::PRACTICE_BUTTON);
   EXPECT_EQ(List().Kind, CStudyList::KIND_PRACTICE);
   m_dlg->Combo(1123)->setCurrentIndex(3);
   emit m_dlg->Combo(1123)->activated(3);
   EXPECT_EQ(List().Position, 3);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, 3));
   // Back to the character chosen in the character box.
-  Press(1127);
+  Press(dict_ids::CHARACTER_BUTTON);
   EXPECT_EQ(List().Kind, CStudyList::KIND_ROLE);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
 }
 
 TEST_F(DictScreenTest, EndOfTheFilmStopsAndRewinds) {
   Enter();
-  Press(1036);
-  Press(1036);
+  Press(dict_ids::NEXT);
+  Press(dict_ids::NEXT);
   m_board->m_calls.clear();
   m_dlg->OnPlayerEndOfStream(0);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
@@ -465,11 +465,11 @@ TEST_F(DictScreenTest, ASentenceIsScoredOnce) {
     std::function<void()> first, then;
   };
   const Case cases[] = {
-      {"Show Answer with a blank open, then the shown word typed", 2, [this] { Press(1101); },
+      {"Show Answer with a blank open, then the shown word typed", 2, [this] { Press(dict_ids::SHOW_ANSWER); },
        [this] { Answer("there"); }},
-      {"Show Answer with blanks open, twice", 2, [this] { Press(1101); }, [this] { Press(1101); }},
+      {"Show Answer with blanks open, twice", 2, [this] { Press(dict_ids::SHOW_ANSWER); }, [this] { Press(dict_ids::SHOW_ANSWER); }},
       {"every blank typed, then Show Answer", 0,
-       [this] { Answer(QString::fromStdString(BlankWords().at(0))); }, [this] { Press(1101); }},
+       [this] { Answer(QString::fromStdString(BlankWords().at(0))); }, [this] { Press(dict_ids::SHOW_ANSWER); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -491,9 +491,9 @@ TEST_F(DictScreenTest, PreviousOnTheFirstSentenceKeepsTheAnswers) {
   Answer("first");
   const QString shown = Blanked();
   ASSERT_TRUE(shown.contains("(first)"));
-  Press(1035);
+  Press(dict_ids::PREVIOUS);
   EXPECT_EQ(List().Position, 0);
-  Press(1032);
+  Press(dict_ids::PLAY);
   EXPECT_EQ(Blanked(), shown);
 }
 
@@ -510,7 +510,7 @@ TEST_F(DictScreenTest, EachSentencesClipStopsAtItsEnd) {
     SetUp();
     Enter();
     ASSERT_TRUE(List().SetPosition(c.position));
-    Press(1032);
+    Press(dict_ids::PLAY);
     const double start = 2.0 + 10.0 * c.position;
     ASSERT_DOUBLE_EQ(m_player.GetCurrentPosition(), start);
     for (double t = 0.3; t < c.pausedBy; t += 1.0) {
@@ -565,11 +565,11 @@ TEST_F(DictScreenTest, OnlyLettersAreWrittenDown) {
   QComboBox* box = m_dlg->Combo(1123);
   ASSERT_FALSE(box->isEnabled());
   EXPECT_EQ(box->currentIndex(), 2);  // practice sentences 0, 1 and 2
-  Press(1036);
+  Press(dict_ids::NEXT);
   ASSERT_EQ(List().Position, 3);
   EXPECT_EQ(box->currentIndex(), -1);
   EXPECT_EQ(box->placeholderText(), QString::fromStdString(CaptionText(1, 3)));
-  Press(1035);
+  Press(dict_ids::PREVIOUS);
   EXPECT_EQ(box->currentIndex(), 2);
 }
 

@@ -78,7 +78,7 @@ class PronEngineTest : public PronDlgFixture {
   // One turn of the current sentence: the model voice, the ready sound, the learner.
   QString Turn() {
     CSkinText* verdict = m_dlg->Text(1044);
-    Press(1024);
+    Press(pron_ids::PLAY);
     EXPECT_TRUE(tv_test::WaitFor([&] { return !verdict->GetText().isEmpty(); }, 60000));
     return verdict->GetText();
   }
@@ -111,7 +111,7 @@ TEST_F(PronEngineTest, RightSentencePassesAndTheScoreIsKept) {
   EXPECT_EQ(words->Word(0), "good");
 
   m_dlg->Text(1044)->SetText(QString());
-  Press(1025);
+  Press(pron_ids::PAUSE);
   ASSERT_TRUE(m_dlg->PronList().SetPosition(1));
   const QString second = Turn();
   EXPECT_TRUE(second == "Poor" || second == "Failed") << second.toStdString();

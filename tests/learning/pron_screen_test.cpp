@@ -88,8 +88,8 @@ TEST_F(PronScreenTest, OneSentence) {
   m_board->m_words.nScore[0] = 90;
   m_board->m_words.nScore[1] = 30;
   m_board->m_words.nCount = 2;
-  Press(1031);  // the film plays the first sentence
-  Press(1029);
+  Press(pron_ids::FILM_VOICE);  // the film plays the first sentence
+  Press(pron_ids::NEXT);
   // The model voice: drawn and spoken, the film at the sentence and paused.
   ExpectAt(1, 1);
   EXPECT_EQ(Calls("SetTtsMagnitude(" + CaptionText(1, 1) + ")"), 1);
@@ -178,7 +178,7 @@ TEST_F(PronScreenTest, VerdictsAndScoresAtEachLevel) {
     ASSERT_TRUE(m_dlg->Users().PrepareScores(&m_dlg->Captions()));
     m_dlg->Users().iStudyLevel = c.level;
     m_board->m_pronScore = c.pron;
-    Press(1024);
+    Press(pron_ids::PLAY);
     ModelVoiceEnds();
     for (size_t i = 0; i + 1 < c.attempts.size(); ++i) {
       // A low attempt with the retry left: the engine keeps listening for the next one.
@@ -214,7 +214,7 @@ TEST_F(PronScreenTest, VerdictsAndScoresAtEachLevel) {
 TEST_F(PronScreenTest, RetryPictureGivesWayToSpeakAfterItsTimer) {
   Enter();
   m_dlg->Users().iStudyLevel = 0;
-  Press(1024);
+  Press(pron_ids::PLAY);
   ModelVoiceEnds();
   Attempt(2999);
   EXPECT_EQ(Indicator(), 1);
@@ -240,19 +240,19 @@ TEST_F(PronScreenTest, AutomaticModeGoesOnByItself) {
   Deliver();
   EXPECT_TRUE(on->IsChecked());
   EXPECT_FALSE(off->IsChecked());
-  Press(1069);  // already on
+  Press(pron_ids::AUTO_OFF);  // already on
   EXPECT_TRUE(on->IsChecked());
 
   // A passed attempt is replayed; the end of the replay brings the next sentence.
   m_board->m_pronScore = 80;
-  Press(1024);
+  Press(pron_ids::PLAY);
   ModelVoiceEnds();
   Attempt(5000);
   EXPECT_EQ(Verdict(), "Good");
   EXPECT_EQ(m_board->m_calls.back(), "AsrResPlay()");
   // The learner's own voice is not offered again while the screen runs by itself.
   m_board->m_calls.clear();
-  Press(1096);
+  Press(pron_ids::REPLAY);
   EXPECT_EQ(Calls("AsrResPlay()"), 0);
   m_board->PostReplayDone();
   Deliver();
@@ -278,36 +278,36 @@ TEST_F(PronScreenTest, AutomaticModeGoesOnByItself) {
   EXPECT_FALSE(on->IsChecked());
   EXPECT_TRUE(off->IsChecked());
   m_board->m_calls.clear();
-  Press(1096);
+  Press(pron_ids::REPLAY);
   EXPECT_EQ(Calls("AsrResPlay()"), 1);
 }
 
 TEST_F(PronScreenTest, ReplayOfTheLearnersVoice) {
   Enter();
-  Press(1024);
+  Press(pron_ids::PLAY);
   m_board->PostTtsDone();
   Deliver();
   // Listening has been asked for but has not begun: no replay yet.
   m_board->m_calls.clear();
-  Press(1096);
+  Press(pron_ids::REPLAY);
   EXPECT_EQ(Calls("AsrResPlay()"), 0);
   m_board->PostLevel(-3000);
   Deliver();
-  Press(1096);
+  Press(pron_ids::REPLAY);
   EXPECT_EQ(m_board->m_calls, (std::vector<std::string>{"AllStop(0)", "AsrResPlay()"}));
   // While it plays, another press and the film's voice do nothing; a pause stops it.
   m_board->m_calls.clear();
-  Press(1096);
-  Press(1031);
+  Press(pron_ids::REPLAY);
+  Press(pron_ids::FILM_VOICE);
   EXPECT_TRUE(m_board->m_calls.empty());
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
-  Press(1025);
+  Press(pron_ids::PAUSE);
   EXPECT_EQ(Calls("AsrResPlayStop()"), 1);
   // Without a recording the engine plays nothing, and the screen does not wait for it.
   m_board->m_result = 0;
-  Press(1096);
+  Press(pron_ids::REPLAY);
   m_board->m_result = 1;
-  Press(1031);
+  Press(pron_ids::FILM_VOICE);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
 }
 
@@ -349,7 +349,7 @@ TEST_F(PronScreenTest, NextAtTheEndOfTheFirstPart) {
   Enter(two);
   ASSERT_TRUE(List().SetPosition(5));
   m_answers = {MsgAnswer::Cancel};
-  Press(1029);
+  Press(pron_ids::NEXT);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, CONTINUE_NEXT_PART);
   EXPECT_EQ(m_boxes[0].buttons, MsgButtons::OkCancel);
@@ -361,7 +361,7 @@ TEST_F(PronScreenTest, NextAtTheEndOfTheFirstPart) {
   m_dlg->Users().iPronIndex = 5;
   m_boxes.clear();
   m_answers = {MsgAnswer::Ok};
-  Press(1029);
+  Press(pron_ids::NEXT);
   EXPECT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_dlg->TitlePart(), 2);
   EXPECT_EQ(Screen(), SCREEN_PRON);
@@ -370,27 +370,27 @@ TEST_F(PronScreenTest, NextAtTheEndOfTheFirstPart) {
   // The end of the second part's list wraps without asking.
   ASSERT_TRUE(List().SetPosition(5));
   m_boxes.clear();
-  Press(1029);
+  Press(pron_ids::NEXT);
   EXPECT_TRUE(m_boxes.empty());
   ExpectAt(2, 0);
 }
 
 TEST_F(PronScreenTest, FilmVoicePlaysTheSentenceAndListensAtTheNextCaption) {
   Enter();
-  Press(1029);  // sentence 1: 12 ... 16 s
+  Press(pron_ids::NEXT);  // sentence 1: 12 ... 16 s
   ModelVoiceEnds();
   Attempt(6000);
   ASSERT_GT(Voice()->LearnerCurve()->nCount, 0u);
-  Press(1025);
+  Press(pron_ids::PAUSE);
   m_board->m_calls.clear();
-  Press(1031);
+  Press(pron_ids::FILM_VOICE);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
   EXPECT_EQ(Voice()->LearnerCurve()->nCount, 0u);
   EXPECT_EQ(Indicator(), 0);
   // While it plays the button does nothing more.
   const size_t calls = m_board->m_calls.size();
-  Press(1031);
+  Press(pron_ids::FILM_VOICE);
   EXPECT_EQ(m_board->m_calls.size(), calls);
   // The tick that finds the sentence itself passes; the film goes on past its end.
   for (double t : {0.3, 4.0, 3.0}) {
@@ -408,13 +408,13 @@ TEST_F(PronScreenTest, FilmVoicePlaysTheSentenceAndListensAtTheNextCaption) {
 
 TEST_F(PronScreenTest, HintShowsAndHidesTheTranslation) {
   Enter();
-  Press(1029);
-  Press(1045);
+  Press(pron_ids::NEXT);
+  Press(pron_ids::HINT_BUTTON);
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
-  Press(1045);
+  Press(pron_ids::HINT_BUTTON);
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
-  Press(1045);
-  Press(1029);
+  Press(pron_ids::HINT_BUTTON);
+  Press(pron_ids::NEXT);
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
 }
 
@@ -422,7 +422,7 @@ TEST_F(PronScreenTest, HintShowsAndHidesTheTranslation) {
 // learner speaks again; a translation the learner asked for stays when there are none.
 TEST_F(PronScreenTest, WeakSoundsInTheHintLine) {
   Enter();
-  Press(1029);
+  Press(pron_ids::NEXT);
   WeakSound light;
   light.word = "light";
   light.letters = "l";
@@ -446,7 +446,7 @@ TEST_F(PronScreenTest, WeakSoundsInTheHintLine) {
   Deliver();
   ModelVoiceEnds();
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
-  Press(1045);
+  Press(pron_ids::HINT_BUTTON);
   ModelVoiceEnds();
   Attempt(5000);
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
@@ -497,17 +497,17 @@ TEST(PronHint, LineForEachConfusion) {
 
 TEST_F(PronScreenTest, LeavingAndEnteringKeepThePosition) {
   Enter();
-  Press(1029);
-  Press(1029);
+  Press(pron_ids::NEXT);
+  Press(pron_ids::NEXT);
   m_dlg->Text(1128)->SetText("hint");
   m_board->m_calls.clear();
-  Press(1027);
+  Press(pron_ids::HOME);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
   EXPECT_EQ(m_dlg->Users().iPronIndex, 2);
   EXPECT_GT(Calls("AllStop(0)"), 0);
   m_player.MoveTo(100);
   m_board->m_calls.clear();
-  Press(1003);
+  Press(menu_ids::PRONUNCIATION);
   EXPECT_EQ(Screen(), SCREEN_PRON);
   ExpectAt(1, 2);
   // The model curve is there, but nothing is spoken until the learner asks.
@@ -521,7 +521,7 @@ TEST_F(PronScreenTest, LeavingAndEnteringKeepThePosition) {
 TEST_F(PronScreenTest, PauseDuringTheReadySoundEndsTheTurn) {
   AddReadySound(0.4);
   Enter();
-  Press(1024);
+  Press(pron_ids::PLAY);
   m_board->m_calls.clear();
   m_board->PostTtsDone();
   // The learner presses pause while the ready sound plays.
@@ -537,9 +537,9 @@ TEST_F(PronScreenTest, PauseDuringTheReadySoundEndsTheTurn) {
 
 TEST_F(PronScreenTest, SpeechOutputFailures) {
   Enter();
-  Press(1031);  // the film plays the first sentence
+  Press(pron_ids::FILM_VOICE);  // the film plays the first sentence
   m_board->m_result = 0;
-  Press(1029);
+  Press(pron_ids::NEXT);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.\r\n\r\n"
                                             "운영체제, 사운드 카드 및 드라이버를 업그레이드 하시기 바랍니다."));
@@ -552,7 +552,7 @@ TEST_F(PronScreenTest, SpeechOutputFailures) {
 TEST_F(PronScreenTest, EndOfTheFilmStopsAndRewinds) {
   Enter();
   ASSERT_TRUE(List().SetPosition(3));
-  Press(1031);
+  Press(pron_ids::FILM_VOICE);
   m_board->m_calls.clear();
   m_dlg->OnPlayerEndOfStream(0);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
@@ -569,10 +569,10 @@ TEST_F(PronScreenTest, ANewSentenceShowsNoFeedbackOfAnother) {
     std::function<void()> move;
   };
   const Case cases[] = {
-      {"next sentence", [this] { Press(1029); }},
-      {"previous sentence", [this] { Press(1028); }},
+      {"next sentence", [this] { Press(pron_ids::NEXT); }},
+      {"previous sentence", [this] { Press(pron_ids::PREVIOUS); }},
       {"another character", [this] { m_dlg->Combo(1090)->setCurrentIndex(1); }},
-      {"the practice sentences", [this] { Press(1124); }},
+      {"the practice sentences", [this] { Press(pron_ids::PRACTICE_BUTTON); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -585,7 +585,7 @@ TEST_F(PronScreenTest, ANewSentenceShowsNoFeedbackOfAnother) {
     std::strcpy(m_board->m_words.szWord[0], "Line");
     m_board->m_words.nScore[0] = 90;
     m_board->m_words.nCount = 1;
-    Press(1029);  // sentence 1
+    Press(pron_ids::NEXT);  // sentence 1
     ModelVoiceEnds();
     Attempt(5000);
     ASSERT_EQ(Verdict(), "Good");
@@ -643,10 +643,10 @@ TEST_F(PronScreenTest, ASentenceTheEngineCannotListenFor) {
     SetUp();
     if (c.wordless) m_editCaptions = [](int, CaptionFileContent& f) { f.Captions[0].Texts[0] = "..."; };
     Enter();
-    if (c.automatic) Press(1069);  // what the "on" button posts
+    if (c.automatic) Press(pron_ids::AUTO_OFF);  // what the "on" button posts
     ASSERT_EQ(m_dlg->PronScreen().IsAutomatic(), c.automatic);
     m_board->m_listenResult = 0;
-    Press(1024);
+    Press(pron_ids::PLAY);
     m_board->PostTtsDone();
     Deliver();
     ASSERT_EQ(Calls("ActivateStartSentence(0,500,0)"), 1);
@@ -696,7 +696,7 @@ TEST_F(PronScreenTest, TheIndicatorLineTellsTheAttempt) {
     Enter();
     m_board->m_pronScore = c.pronScore;
     m_board->m_inputQuality = c.quality;
-    Press(1024);
+    Press(pron_ids::PLAY);
     m_board->PostTtsDone();
     Deliver();
     for (int a : c.attempts) {
@@ -713,7 +713,7 @@ TEST_F(PronScreenTest, TheIndicatorLineTellsTheAttempt) {
 TEST_F(PronScreenTest, TheLastSentencesFilmVoiceStopsAtItsEnd) {
   Enter();
   ASSERT_TRUE(List().SetPosition(5));  // caption 5: 52 ... 56 s, the last
-  Press(1031);
+  Press(pron_ids::FILM_VOICE);
   ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   for (double t : {0.3, 3.0}) {
     m_player.Advance(t);
@@ -735,7 +735,7 @@ TEST_F(PronScreenTest, TheSoundInputFailingIsNotAnAttempt) {
     TearDown();
     SetUp();
     Enter();
-    Press(1024);
+    Press(pron_ids::PLAY);
     m_board->PostTtsDone();
     Deliver();
     m_board->PostLevel(-2000);

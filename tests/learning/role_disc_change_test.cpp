@@ -46,7 +46,7 @@ TEST_F(RoleDiscChangeTest, ADiscChangedWhileTheRoleChoiceIsOpenWaitsForIt) {
     d->ListBox()->item(2)->setSelected(true);
     QTest::mouseClick(d, Qt::LeftButton, {}, d->HitRects()[CRoleSelectDlg::HIT_OK].Center());
   });
-  Press(1002);
+  Press(menu_ids::ROLE_PLAY);
   // Chosen on the old film, for the old film.
   EXPECT_FALSE(swapped) << "the film changed under the open dialog";
 

@@ -89,7 +89,7 @@ class RolePlayTest : public MainDlgFixture {
       r.names[i] = "Role" + std::to_string(roles[i]);
     }
     ASSERT_TRUE(List()->SetRoles(r.count, r.roles.data(), r.names.data()));
-    Press(1002);
+    Press(menu_ids::ROLE_PLAY);
     ASSERT_EQ(Screen(), SCREEN_ROLE);
     m_board->m_calls.clear();
   }
@@ -156,7 +156,7 @@ TEST_F(RolePlayTest, AttemptsRetryAndScores) {
     StartLoggedIn();
     m_dlg->Users().iStudyLevel = c.studyLevel;
     EnterWith({0});
-    Press(1014);  // film voice: the film plays into caption 0, a learner line
+    Press(role_ids::PLAY);  // film voice: the film plays into caption 0, a learner line
     ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
     Tick();
     EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
@@ -199,12 +199,12 @@ TEST_F(RolePlayTest, AttemptsRetryAndScores) {
 TEST_F(RolePlayTest, StandardVoiceGoesLineByLineAndStopsAfterTheLast) {
   StartLoggedIn();
   EnterWith({1});  // captions 1, 3 and 5; 5 is the last
-  Press(1041);
+  Press(role_ids::STANDARD_VOICE);
   EXPECT_TRUE(m_dlg->Button(1041)->IsChecked());
   EXPECT_FALSE(m_dlg->Button(1026)->IsChecked());
   m_dlg->Controller().GoToCaption(2);
   m_board->m_calls.clear();
-  Press(1014);
+  Press(role_ids::PLAY);
   EXPECT_EQ(LastCall(), Speak(2));
   EXPECT_EQ(List()->GetCurSel(), 2);
   EXPECT_EQ(m_dlg->Text(1085)->GetText(), QString::fromStdString(CaptionText(1, 2)) + "\r\n한");
@@ -240,10 +240,10 @@ TEST_F(RolePlayTest, StandardVoiceGoesLineByLineAndStopsAfterTheLast) {
 TEST_F(RolePlayTest, FailedSpeechOutputPausesWithTheWarning) {
   StartLoggedIn();
   EnterWith({1});
-  Press(1041);
+  Press(role_ids::STANDARD_VOICE);
   m_board->m_result = 0;  // the output cannot be had
   m_board->m_calls.clear();
-  Press(1014);
+  Press(role_ids::PLAY);
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   ASSERT_FALSE(m_boxes.empty());
   EXPECT_TRUE(m_boxes.back().text.startsWith(QStringLiteral("현재 사운드 카드는 동시출력이 불가능한 상태 입니다.")));
@@ -253,10 +253,10 @@ TEST_F(RolePlayTest, FailedSpeechOutputPausesWithTheWarning) {
 TEST_F(RolePlayTest, NoMatchAfterPauseIsIgnored) {
   StartLoggedIn();
   EnterWith({0});
-  Press(1014);
+  Press(role_ids::PLAY);
   Tick();
   Level();
-  Press(1042);
+  Press(role_ids::PAUSE);
   EXPECT_EQ(Indicator(), 0);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   m_board->m_calls.clear();
@@ -269,23 +269,23 @@ TEST_F(RolePlayTest, NoMatchAfterPauseIsIgnored) {
 TEST_F(RolePlayTest, VoiceButtons) {
   StartLoggedIn();
   EnterWith({1});
-  Press(1014);
+  Press(role_ids::PLAY);
   Tick();  // caption 0 is not the learner's: the film plays on
   ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   m_board->m_calls.clear();
-  Press(1026);  // already down
+  Press(role_ids::FILM_VOICE);  // already down
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   EXPECT_TRUE(m_board->m_calls.empty());
   EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
-  Press(1041);
+  Press(role_ids::STANDARD_VOICE);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_EQ(m_board->m_calls, std::vector<std::string>{"AllStop(0)"});
   EXPECT_TRUE(m_dlg->Button(1041)->IsChecked());
   EXPECT_FALSE(m_dlg->Button(1026)->IsChecked());
   m_board->m_calls.clear();
-  Press(1041);
+  Press(role_ids::STANDARD_VOICE);
   EXPECT_TRUE(m_board->m_calls.empty());
-  Press(1026);
+  Press(role_ids::FILM_VOICE);
   EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
   EXPECT_FALSE(m_dlg->Button(1041)->IsChecked());
 }
@@ -293,7 +293,7 @@ TEST_F(RolePlayTest, VoiceButtons) {
 TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
   StartLoggedIn();
   EnterWith({0});
-  Press(1014);
+  Press(role_ids::PLAY);
   Tick();
   CLevelMeter* meter = m_dlg->Meter(1086);
   // The first level starts the indicator; then the meter takes every sixth.
@@ -323,7 +323,7 @@ TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
   EXPECT_FALSE(m_dlg->IsTimerActive(TIMER_INDICATOR));
   EXPECT_EQ(Scores().RoleCount, 0);
   // The learner's button still works.
-  Press(1014);
+  Press(role_ids::PLAY);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
 }
 
@@ -356,7 +356,7 @@ TEST_F(RolePlayTest, ReadySoundPlaysToItsEndWhileTheWindowWorks) {
     });
     QElapsedTimer clock;
     clock.start();
-    Press(1014);
+    Press(role_ids::PLAY);
     Tick();
     const int line = m_dlg->Controller().GetCurrent();
     if (!c.sound) {
@@ -402,7 +402,7 @@ TEST_F(RolePlayTest, RoleDialogOnEntry) {
     EXPECT_EQ(d->ListBox()->count(), 2);
     ClickHit(d, CRoleSelectDlg::HIT_CANCEL);
   });
-  Press(1002);
+  Press(menu_ids::ROLE_PLAY);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
   EXPECT_EQ(m_dlg->Roles().count, 0);
   EXPECT_EQ(List()->GetRoleCount(), 0);
@@ -412,7 +412,7 @@ TEST_F(RolePlayTest, RoleDialogOnEntry) {
     d->ListBox()->item(1)->setSelected(true);
     ClickHit(d, CRoleSelectDlg::HIT_OK);
   });
-  Press(1002);
+  Press(menu_ids::ROLE_PLAY);
   EXPECT_EQ(Screen(), SCREEN_ROLE);
   ASSERT_EQ(m_dlg->Roles().count, 1);
   EXPECT_EQ(m_dlg->Roles().roles[0], m_dlg->Captions().GetRolePlayRole(1));
@@ -423,7 +423,7 @@ TEST_F(RolePlayTest, RoleDialogOnEntry) {
 
   // The button opens it again; a cancel keeps the roles.
   WhenModal<CRoleSelectDlg>([](CRoleSelectDlg* d) { ClickHit(d, CRoleSelectDlg::HIT_CANCEL); });
-  Press(1063);
+  Press(role_ids::CHOOSE_ROLES);
   EXPECT_EQ(Screen(), SCREEN_ROLE);
   EXPECT_EQ(m_dlg->Roles().count, 1);
   EXPECT_EQ(List()->GetRoleSlot(1), 0);
@@ -448,14 +448,14 @@ TEST_F(RolePlayTest, LeavingAndComingBackKeepsTheCaption) {
   StartLoggedIn();
   EnterWith({0});
   m_dlg->Controller().GoToCaption(4);
-  Press(1042);
+  Press(role_ids::PAUSE);
   EXPECT_EQ(List()->GetCurSel(), 4);
-  Press(1021);
+  Press(role_ids::HOME);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
   EXPECT_EQ(m_dlg->Users().iRoleIndex, 4);
   m_player.MoveTo(0);
   List()->SelectCaption(0);
-  Press(1002);
+  Press(menu_ids::ROLE_PLAY);
   EXPECT_EQ(Screen(), SCREEN_ROLE);
   EXPECT_EQ(List()->GetCurSel(), 4);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 42.0);
@@ -466,7 +466,7 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
   EnterWith({0});
   m_dlg->Controller().GoToCaption(1);
   m_dlg->Slider(1043)->SetRange(0, 5);
-  Press(1042);
+  Press(role_ids::PAUSE);
   EXPECT_EQ(m_dlg->Slider(1043)->GetMax(), 200) << "each command sets the film's range";
   const QString en = QString::fromStdString(CaptionText(1, 1));
   struct Case {
@@ -483,9 +483,9 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
     EXPECT_EQ(List()->IsLanguageShown(1), c.korean) << c.button;
     EXPECT_EQ(m_dlg->Text(1085)->GetText(), c.display) << c.button;
   }
-  Press(1014);
+  Press(role_ids::PLAY);
   m_player.Advance(3);
-  Press(1015);
+  Press(role_ids::STOP);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List()->GetCurSel(), 0);
@@ -505,20 +505,20 @@ TEST_F(RolePlayTest, AnAttemptAfterPauseIsIgnored) {
       StartLoggedIn();
       if (screen == SCREEN_ROLE) {
         EnterWith({0});
-        Press(1014);
+        Press(role_ids::PLAY);
         Tick();
         ASSERT_EQ(LastCall(), Listen(0));
         Level();
-        Press(1042);
+        Press(role_ids::PAUSE);
       } else {
         ResetStudyChoices(*m_dlg);
         ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
-        Press(1024);
+        Press(pron_ids::PLAY);
         m_board->PostTtsDone();
         Deliver();
         ASSERT_TRUE(Called(Listen(0)));
         Level();
-        Press(1025);
+        Press(pron_ids::PAUSE);
       }
       m_board->m_calls.clear();
       Attempt(raw);
@@ -551,9 +551,9 @@ TEST_F(RolePlayTest, ALineTheEngineCannotListenFor) {
     if (c.wordless) m_editCaptions = [](int, CaptionFileContent& f) { f.Captions[0].Texts[0] = "..."; };
     StartLoggedIn();
     EnterWith({0});
-    if (!c.filmVoice) Press(1041);
+    if (!c.filmVoice) Press(role_ids::STANDARD_VOICE);
     m_board->m_listenResult = 0;
-    Press(1014);
+    Press(role_ids::PLAY);
     if (c.filmVoice) Tick();  // the film enters caption 0
     ASSERT_TRUE(Called(Listen(0)));
     EXPECT_EQ(Indicator(), 0);
@@ -610,7 +610,7 @@ TEST_F(RolePlayTest, TheIndicatorLineTellsTheAttempt) {
     StartLoggedIn();
     EnterWith({0});
     m_board->m_inputQuality = c.quality;
-    Press(1014);
+    Press(role_ids::PLAY);
     Tick();
     ASSERT_EQ(LastCall(), Listen(0));
     for (int a : c.attempts) {
@@ -631,11 +631,11 @@ TEST_F(RolePlayTest, RolesBelongToOneFilmPartAndOneLearner) {
     std::function<void()> change;
   };
   const Case cases[] = {
-      {"part change", [this] { Press(1153); }},
+      {"part change", [this] { Press(menu_ids::FIRST_PART); }},
       {"disc change", [this] {
          ASSERT_EQ(Screen(), SCREEN_ROLE);
          m_answers = {MsgAnswer::Ok};
-         Press(1087);
+         Press(role_ids::CHANGE_DISC);
        }},
       {"log-in", [this] { LogInThroughTheDialog("Bo"); }},
   };
@@ -647,7 +647,7 @@ TEST_F(RolePlayTest, RolesBelongToOneFilmPartAndOneLearner) {
     two.parts = 2;
     StartLoggedIn(two);
     EnterWith({1});
-    if (std::string(c.what) != "disc change") Press(1021);
+    if (std::string(c.what) != "disc change") Press(role_ids::HOME);
     c.change();
     ASSERT_EQ(Screen(), SCREEN_MAIN);
     EXPECT_EQ(m_dlg->Roles().count, 0);
@@ -657,7 +657,7 @@ TEST_F(RolePlayTest, RolesBelongToOneFilmPartAndOneLearner) {
       asked = true;
       ClickHit(d, CRoleSelectDlg::HIT_CANCEL);
     });
-    Press(1002);
+    Press(menu_ids::ROLE_PLAY);
     EXPECT_TRUE(asked);
     EXPECT_EQ(Screen(), SCREEN_MAIN);
   }
@@ -672,7 +672,7 @@ TEST_F(RolePlayTest, TheSoundInputFailingIsNotAnAttempt) {
     SetUp();
     StartLoggedIn();
     EnterWith({0});
-    Press(1014);
+    Press(role_ids::PLAY);
     Tick();
     ASSERT_EQ(LastCall(), Listen(0));
     Level(-2000);

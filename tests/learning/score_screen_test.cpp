@@ -133,13 +133,13 @@ TEST_F(ScoreScreenTest, ProgressChartOfTheLast30Days) {
 TEST_F(ScoreScreenTest, Commands) {
   StartWith(6, 3, 6);
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
-  Press(1105);
+  Press(score_ids::SITE);
   EXPECT_EQ(m_opened.size(), 1u);
   // The other screens' buttons do nothing here.
   for (int id : {1032, 1036, 1126, 1005}) Press(id);
   EXPECT_EQ(Screen(), SCREEN_SCORE);
   EXPECT_TRUE(m_boxes.empty());
-  Press(1078);
+  Press(score_ids::HOME);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
 }
 

@@ -131,7 +131,7 @@ TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
   layout.duration = 800;
   EnterPron(layout);
   CStudyList& list = m_dlg->PronList();
-  Press(1124);
+  Press(pron_ids::PRACTICE_BUTTON);
   EXPECT_EQ(DisplayState(1124), 2);
   EXPECT_EQ(DisplayState(1125), 0);
   EXPECT_TRUE(m_dlg->Combo(1122)->isEnabled());
@@ -146,12 +146,12 @@ TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
   emit m_dlg->Combo(1122)->activated(41);
   ExpectAgree(list, 41);
   // Moving on shows the position in the box too.
-  Press(1029);
+  Press(pron_ids::NEXT);
   EXPECT_EQ(m_dlg->Combo(1122)->currentIndex(), 42);
   ExpectAgree(list, 42);
 
   // Back to the characters: the character box's choice, the practice box disabled.
-  Press(1125);
+  Press(pron_ids::CHARACTER_BUTTON);
   EXPECT_EQ(DisplayState(1124), 0);
   EXPECT_EQ(DisplayState(1125), 2);
   EXPECT_FALSE(m_dlg->Combo(1122)->isEnabled());
@@ -159,7 +159,7 @@ TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
   EXPECT_EQ(list.Kind, CStudyList::KIND_ALL);
   ExpectAgree(list, 3);
   // The sentence box's position does not follow while it is disabled.
-  Press(1029);
+  Press(pron_ids::NEXT);
   EXPECT_EQ(m_dlg->Combo(1122)->currentIndex(), 42);
 }
 
@@ -169,7 +169,7 @@ TEST_F(StudyChoiceTest, NoPracticeSentencesFallsBackToTheCharacters) {
   EnterPron(layout);
   ChooseCharacter(1090, 2);
   m_board->m_calls.clear();
-  Press(1124);
+  Press(pron_ids::PRACTICE_BUTTON);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, NO_PRACTICE);
   EXPECT_EQ(m_boxes[0].buttons, MsgButtons::Ok);
@@ -186,7 +186,7 @@ TEST_F(StudyChoiceTest, NoPracticeSentencesFallsBackToTheCharacters) {
 
 TEST_F(StudyChoiceTest, AChoicePausesTheScreen) {
   EnterPron();
-  Press(1031);  // the film plays the sentence
+  Press(pron_ids::FILM_VOICE);  // the film plays the sentence
   ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   m_board->m_calls.clear();
   ChooseCharacter(1090, 1);
@@ -275,7 +275,7 @@ TEST_F(StudyChoiceTest, ReviewListOnBothScreens) {
   EXPECT_EQ(pron.Count, 0);
   EXPECT_EQ(m_dlg->Text(1047)->GetText(), "");
   EXPECT_EQ(m_dlg->Text(1128)->GetText(), nothing);
-  Press(1024);  // play on the empty list: nothing to say, nothing breaks
+  Press(pron_ids::PLAY);  // play on the empty list: nothing to say, nothing breaks
   EXPECT_EQ(m_dlg->Text(1047)->GetText(), "");
   prepared = 0;
   ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_DICT, 4, false, [&] { ++prepared; }));
@@ -314,7 +314,7 @@ TEST_F(StudyChoiceTest, LogInResetsBothScreensToAll) {
   layout.roles = 3;
   StartLoggedIn(layout);
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
-  Press(1124);
+  Press(pron_ids::PRACTICE_BUTTON);
   OnStudyChoiceCommand(*m_dlg, m_dlg->DictScreen(), 1126);
   m_dlg->Combo(1091)->setCurrentIndex(2);
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));

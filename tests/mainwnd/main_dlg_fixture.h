@@ -32,6 +32,7 @@
 #include "learning/caption_list_box.h"
 #include "learning/dict_screen.h"
 #include "learning/study_choice.h"
+#include "mainwnd/main_controls.h"
 #include "mainwnd/main_dlg.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -219,7 +220,7 @@ class MainDlgFixture : public ::testing::Test {
       QTest::mouseClick(d, Qt::LeftButton, {}, CLoginDlg::LoginHitRects()[CLoginDlg::HIT_LOGIN].Center());
     });
     ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
-    Press(1076);
+    Press(menu_ids::LOGIN);
     ASSERT_EQ(m_dlg->Users().GetCurrentUserName(), name);
   }
 

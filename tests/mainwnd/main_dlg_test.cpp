@@ -248,8 +248,8 @@ TEST_F(MainDlgTest, EnterAndEscapeNeverClose) {
 TEST_F(MainDlgTest, FilmPlaysOnAmongTheFilmScreens) {
   ASSERT_TRUE(Start());
   LogIn();
-  Press(1001);
-  Press(1005);
+  Press(menu_ids::FILM);
+  Press(film_ids::PLAY);
   ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   m_player.Advance(12.5);
   m_player.ClearCalls();
@@ -266,15 +266,15 @@ TEST_F(MainDlgTest, FilmPlaysOnAmongTheFilmScreens) {
 TEST_F(MainDlgTest, HomeAndBackResumesWithTheCaptionShown) {
   ASSERT_TRUE(Start());
   LogIn();
-  Press(1001);
-  Press(1005);
+  Press(menu_ids::FILM);
+  Press(film_ids::PLAY);
   m_player.Advance(13.0);  // inside the second caption (12 ... 16 s)
-  Press(1009);
+  Press(film_ids::HOME);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_DOUBLE_EQ(m_dlg->Users().SavedMoviePosition, 13.0);
   m_player.MoveTo(0);  // whatever moved the film meanwhile, the screen comes back to 13 s
-  Press(1001);
+  Press(menu_ids::FILM);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 13.0);
   EXPECT_EQ(m_dlg->Slider(1030)->GetPos(), 13);
   EXPECT_EQ(m_dlg->Slider(1030)->GetText(), "00 : 13");
@@ -303,7 +303,7 @@ TEST_F(MainDlgTest, SeekSliderRelease) {
 TEST_F(MainDlgTest, VolumeReleaseShowsOnAllFiveSliders) {
   ASSERT_TRUE(Start());
   LogIn();
-  Press(1001);
+  Press(menu_ids::FILM);
   m_dlg->OnWinMessage(CWinMessageEvent(WM_SKIN_SLIDER, 1054, 32768));
   for (int id : {1054, 1149, 1062, 1067, 1073}) {
     EXPECT_EQ(m_dlg->Slider(id)->GetText(), "50") << id;
@@ -316,7 +316,7 @@ TEST_F(MainDlgTest, PartButtons) {
   ASSERT_TRUE(Start());
   EXPECT_FALSE(m_dlg->Button(1154)->isEnabled());
   EXPECT_TRUE(m_dlg->Button(1153)->isEnabled());
-  Press(1153);
+  Press(menu_ids::FIRST_PART);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, "전편과 후편이 없는 단편 CD 입니다.");
   EXPECT_EQ(m_boxes[0].caption, "Talvenor_Ani");
@@ -360,8 +360,8 @@ TEST_F(MainDlgTest, ChoiceBoxesOfTheTitle) {
 TEST_F(MainDlgTest, DiscRemovedWhileTheFilmPlays) {
   ASSERT_TRUE(Start());
   LogIn();
-  Press(1001);
-  Press(1005);
+  Press(menu_ids::FILM);
+  Press(film_ids::PLAY);
   m_player.Advance(3);
   std::filesystem::rename(m_disc, m_disc + "-out");
   m_player.ClearCalls();
@@ -375,18 +375,18 @@ TEST_F(MainDlgTest, DiscRemovedWhileTheFilmPlays) {
 TEST_F(MainDlgTest, DiscPromptRepeatsUntilTheDiscIsBack) {
   ASSERT_TRUE(Start());
   LogIn();
-  Press(1001);
-  Press(1005);
+  Press(menu_ids::FILM);
+  Press(film_ids::PLAY);
   std::filesystem::rename(m_disc, m_disc + "-out");
   int prompts = 0;
   m_onBox = [&](const MsgBoxRequest& r) {
     if (r.text != INSERT_DISC) return;
     // Commands during the reload do nothing.
-    Press(1009);
+    Press(film_ids::HOME);
     if (++prompts == 2) std::filesystem::rename(m_disc + "-out", m_disc);
   };
   m_answers = {MsgAnswer::Ok, MsgAnswer::Ok};
-  Press(1079);  // change disc
+  Press(film_ids::CHANGE_DISC);  // change disc
   EXPECT_EQ(prompts, 2);
   EXPECT_FALSE(m_dlg->IsEnded());
   EXPECT_FALSE(m_dlg->IsBusy());
@@ -418,23 +418,23 @@ TEST_F(MainDlgTest, MarksFollowTheFilmAcrossPartAndDiscChanges) {
   LogInWithLists();
   CUserList& users = m_dlg->Users();
   users.RecordScore(SCORE_MODE_PRON, 1, 70);
-  Press(1154);  // the second part
+  Press(menu_ids::SECOND_PART);  // the second part
   EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0043");
   EXPECT_EQ(users.GetScoreRecord().PronCount, 0);
   users.RecordScore(SCORE_MODE_PRON, 0, 90);
-  Press(1153);  // the first part again: its mark is there
+  Press(menu_ids::FIRST_PART);  // the first part again: its mark is there
   EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0042");
   EXPECT_EQ(users.GetScoreRecord().PronCount, 1);
   EXPECT_EQ(users.GetScoreRecord().PronDone[1], 1);
   EXPECT_TRUE(std::filesystem::exists(m_install + "/user/000043.usr"));
 
   // Another disc on the film screen.
-  Press(1001);
+  Press(menu_ids::FILM);
   std::filesystem::rename(m_disc, m_disc + "-first");
   m_editCaptions = [](int, CaptionFileContent& c) { c.Header.MovieId = 0x00770001u; };
   MakeDisc(DiscLayout{});
   m_answers = {MsgAnswer::Ok};
-  Press(1079);
+  Press(film_ids::CHANGE_DISC);
   ASSERT_FALSE(m_dlg->IsEnded());
   EXPECT_EQ(users.GetScoreRecord().ScoreKeyText, "0077");
   EXPECT_EQ(users.GetScoreRecord().PronCount, 0);
@@ -445,10 +445,10 @@ TEST_F(MainDlgTest, ChangingTheDiscOnRolePlayEndsOnTheMainMenu) {
   ASSERT_TRUE(Start());
   LogIn();
   GiveRoles();
-  Press(1002);
+  Press(menu_ids::ROLE_PLAY);
   ASSERT_EQ(Screen(), SCREEN_ROLE);
   m_answers = {MsgAnswer::Ok};
-  Press(1087);
+  Press(role_ids::CHANGE_DISC);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
   EXPECT_FALSE(m_dlg->IsEnded());
 }
@@ -456,16 +456,16 @@ TEST_F(MainDlgTest, ChangingTheDiscOnRolePlayEndsOnTheMainMenu) {
 TEST_F(MainDlgTest, ExitQuestion) {
   ASSERT_TRUE(Start());
   LogIn();
-  Press(1001);
-  Press(1005);
+  Press(menu_ids::FILM);
+  Press(film_ids::PLAY);
   m_answers = {MsgAnswer::No};
-  Press(1058);
+  Press(film_ids::CLOSE);
   EXPECT_EQ(m_boxes.back().text, EXIT_QUESTION);
   EXPECT_EQ(m_boxes.back().buttons, MsgButtons::YesNo);
   EXPECT_FALSE(m_dlg->IsEnded());
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   m_answers = {MsgAnswer::Yes};
-  Press(1058);
+  Press(film_ids::CLOSE);
   EXPECT_TRUE(m_dlg->IsEnded());
 }
 

@@ -23,9 +23,9 @@ class MovieScreenTest : public MainDlgFixture {
   void StartFilm(double t = 0, DiscLayout layout = {}) {
     ASSERT_TRUE(Start(layout));
     LogIn();
-    Press(1001);
+    Press(menu_ids::FILM);
     ASSERT_EQ(Screen(), SCREEN_MOVIE);
-    Press(1005);
+    Press(film_ids::PLAY);
     m_player.Advance(t);
     Tick();
   }
@@ -54,20 +54,20 @@ TEST_F(MovieScreenTest, CaptionRenderingsFollowTheToggles) {
       {true, true, ""},
   };
   for (const Case& c : cases) {
-    if (m_dlg->Button(1081)->IsChecked() != c.hideKorean) Press(1081);
-    if (m_dlg->Button(1082)->IsChecked() != c.hideEnglish) Press(1082);
+    if (m_dlg->Button(1081)->IsChecked() != c.hideKorean) Press(film_ids::KOREAN);
+    if (m_dlg->Button(1082)->IsChecked() != c.hideEnglish) Press(film_ids::ENGLISH);
     EXPECT_EQ(m_dlg->Text(1019)->GetText(), c.text) << c.hideKorean << c.hideEnglish;
   }
 }
 
 TEST_F(MovieScreenTest, KoreanToggleIsSharedWithTheControlBarNotWithRolePlay) {
   StartFilm(3);
-  Press(1081);
+  Press(film_ids::KOREAN);
   EXPECT_TRUE(m_dlg->Button(1081)->IsChecked());
   EXPECT_TRUE(m_dlg->Button(1148)->IsChecked());
   EXPECT_FALSE(m_dlg->Button(1088)->IsChecked());
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS2));
-  Press(1148);  // back on from the control bar
+  Press(bar_ids::KOREAN);  // back on from the control bar
   EXPECT_FALSE(m_dlg->Button(1081)->IsChecked());
   EXPECT_EQ(m_dlg->Text(1136)->GetText(), En(0) + "  한");  // one line on the bar
 }
@@ -188,7 +188,7 @@ TEST_F(MovieScreenTest, FullScreenCoversTheScreenAndTheWindowComesBack) {
 TEST_F(MovieScreenTest, NextCaptionAtTheLastStillFlashes) {
   StartFilm(55);  // inside the last caption (52 ... 56 s)
   ASSERT_EQ(m_dlg->Controller().GetCurrent(), 5);
-  Press(1017);
+  Press(film_ids::NEXT);
   EXPECT_EQ(m_dlg->Controller().GetCurrent(), 5);
   EXPECT_EQ(m_dlg->Button(1017)->GetDisplayState(), 2);
   EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_FLASH_NEXT));
@@ -200,12 +200,12 @@ TEST_F(MovieScreenTest, NextCaptionAtTheLastStillFlashes) {
 TEST_F(MovieScreenTest, SpeakCaption) {
   StartFilm(0.5);  // before the first caption
   m_dlg->Controller().Reset();
-  Press(1020);
+  Press(film_ids::SPEAK);
   EXPECT_EQ(Count("TtsPlay(" + CaptionText(1, 0) + ",1)"), 0);
 
   m_player.Advance(3);
   Tick();
-  Press(1020);
+  Press(film_ids::SPEAK);
   EXPECT_EQ(Count("TtsPlay(" + CaptionText(1, 0) + ",1)"), 1);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0);
@@ -216,7 +216,7 @@ TEST_F(MovieScreenTest, SpeakCaption) {
 
   // Speech output that cannot start: the simultaneous-output warning.
   m_board->m_result = 0;
-  Press(1020);
+  Press(film_ids::SPEAK);
   ASSERT_FALSE(m_boxes.empty());
   EXPECT_TRUE(m_boxes.back().text.startsWith("현재 사운드 카드는 동시출력이 불가능한 상태 입니다."));
   EXPECT_EQ(m_board->m_calls.back(), "TtsUnprepare()");
@@ -301,16 +301,16 @@ TEST_F(MovieScreenTest, VoiceCommandsListenAgainOnTheFilmScreens) {
     bool engineRefuses;
   };
   auto homeAndBack = [this] {
-    Press(1009);
-    Press(1001);
+    Press(film_ids::HOME);
+    Press(menu_ids::FILM);
   };
   const Case cases[] = {
       {"home and back", homeAndBack, false},
       {"through the score screen", [this] {
-         Press(1009);
+         Press(film_ids::HOME);
          ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_SCORE));
-         Press(1078);
-         Press(1001);
+         Press(score_ids::HOME);
+         Press(menu_ids::FILM);
        }, false},
       {"on to the second part at the film's end", [this] {
          m_answers = {MsgAnswer::Ok};
@@ -331,7 +331,7 @@ TEST_F(MovieScreenTest, VoiceCommandsListenAgainOnTheFilmScreens) {
     DiscLayout two;
     two.parts = 2;
     StartFilm(3, two);
-    Press(1053);
+    Press(film_ids::VOICE_ON);
     ASSERT_TRUE(m_dlg->Button(1053)->IsChecked());
     if (c.engineRefuses) m_board->m_result = 0;
     m_board->m_calls.clear();
