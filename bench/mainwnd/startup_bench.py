@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Start-up and memory of the installed player on the demo disc, side by side with their
 anchors in the same run:
-- from the process start to the main menu (the trace's "screen 0 -> 10" line, written
-  once the speech engine is initialised, the skin loaded, the title and its film opened),
-  under QT_QPA_PLATFORM=offscreen and under a private Xvfb; there also to the main window
-  being visible, against a bare Qt window showing the main menu's picture
-  (bench_bare_window, built with this benchmark) started the same way, runs alternating;
+- from the process start to the main menu painted (the trace's "shown" line; the speech
+  engine and the title then still load) and to the initialisation's end (its "screen
+  0 -> 10" line, written once the speech engine is initialised and the title and its
+  film opened), under QT_QPA_PLATFORM=offscreen and under a private Xvfb; there also to
+  the main window (the main menu's size, not the splash) being visible by xdotool,
+  against a bare Qt window showing the main menu's picture (bench_bare_window, built
+  with this benchmark) found the same way, runs alternating;
 - resident memory (VmRSS) half a second after the main menu is visible, against the bare
   window's;
 - resident memory while the demo film plays in the film screen (the most over 8 s),
@@ -30,10 +32,16 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests/e2e"))
 import player_harness as h  # noqa: E402
 
 
+def own_windows(display, pid):
+    """The visible windows whose _NET_WM_PID is pid. xdotool's --pid search also answers
+    the root window (which has no such property), and the root is as large as the main
+    menu: each window found is checked."""
+    found = xdo(display, "search", "--onlyvisible", "--pid", pid, "").split()
+    return [wid for wid in found if xdo(display, "getwindowpid", wid).strip() == str(pid)]
+
+
 def visible(display, pid):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""], capture_output=True,
-                       text=True, env={"DISPLAY": display, "PATH": "/usr/bin:/bin"})
-    return bool(r.stdout.split())
+    return bool(own_windows(display, pid))
 
 
 def rss_mb(pid):
@@ -46,22 +54,37 @@ def rss_mb(pid):
     return None
 
 
-def wait_visible(display, proc, start, timeout):
-    while not visible(display, proc.pid):
+def wait_visible(display, proc, start, timeout, size=None):
+    """Seconds from start until a window of proc is visible; with size, a window of that
+    size (the main window, not the splash before it)."""
+    while True:
+        if size is None:
+            if visible(display, proc.pid):
+                break
+        elif any(window_size(display, wid) == tuple(size) for wid in own_windows(display, proc.pid)):
+            break
         if time.monotonic() > start + timeout or proc.poll() is not None:
             return None
         time.sleep(0.002)
     return time.monotonic() - start
 
 
+def window_size(display, wid):
+    g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", wid).split())
+    return (int(g["WIDTH"]), int(g["HEIGHT"])) if g else None
+
+
 def bare_run(bare, picture, display, timeout=30):
     env = {"PATH": "/usr/bin:/bin", "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "LANG": "C.UTF-8"}
     start = time.monotonic()
-    proc = subprocess.Popen([bare, str(picture)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen([bare, str(picture)], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True)
     try:
         shown = wait_visible(display, proc, start, timeout)
+        line = proc.stdout.readline().split()  # "painted MS"
         time.sleep(0.5)
-        return {"shown": shown, "rss": rss_mb(proc.pid)}
+        return {"shown": shown, "rss": rss_mb(proc.pid),
+                "painted_s": int(line[1]) / 1000 if len(line) == 2 and line[0] == "painted" else None}
     finally:
         h.end_process(proc, 10)
 
@@ -94,7 +117,7 @@ def main_window(display, proc, size, timeout):
     """The player's visible window of the main menu's size (not the splash), or None."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and proc.poll() is None:
-        for wid in xdo(display, "search", "--onlyvisible", "--pid", proc.pid, "").split():
+        for wid in own_windows(display, proc.pid):
             g = dict(line.split("=", 1) for line in xdo(display, "getwindowgeometry", "--shell", wid).split())
             if g and (int(g["WIDTH"]), int(g["HEIGHT"])) == tuple(size):
                 time.sleep(0.5)  # its pictures painted
@@ -165,14 +188,17 @@ def one_run(inst, extra_env, display=None, timeout=30):
         proc = subprocess.Popen([str(inst.install / "Talvenor_Ani.exe")], cwd=inst.work, env=env,
                                 stdout=log, stderr=subprocess.STDOUT)
         try:
+            # The main window of the main menu's size (the splash comes before it).
+            shown_s = wait_visible(display, proc, start, timeout, inst.window_size("main")) if display else None
             menu = trace.wait_for(lambda e: h.is_screen(e, 0, 10), timeout, proc, poll=0.001)
             menu_s = time.monotonic() - start
             if menu is None:
                 raise h.HarnessError(f"no main menu within {timeout} s (status {proc.poll()}):\n{trace.text()}")
             title = trace.find(lambda e: e.get("event") == "title")
-            shown_s = wait_visible(display, proc, start, timeout) if display else None
+            painted = trace.find(lambda e: e.get("event") == "shown")
             time.sleep(0.5)
             return {"menu": menu_s, "shown": shown_s, "rss": rss_mb(proc.pid), "menu_ms": menu["ms"],
+                    "painted_ms": painted["ms"] if painted else None,
                     "trace_ms": menu["ms"] - (title["ms"] if title else 0)}
         finally:
             h.end_process(proc, 10)
@@ -234,18 +260,23 @@ def main():
                 if bare:
                     bares.append(bare_run(bare, picture, display))
             print(f"{name}, {args.runs} runs:")
-            report("process start -> main menu (trace line)", runs, "menu")
             for r in runs:
                 r["menu_ms_s"] = r["menu_ms"] / 1000
                 r["trace_s"] = r["trace_ms"] / 1000
+                r["painted_s"] = None if r["painted_ms"] is None else r["painted_ms"] / 1000
+            report("process start -> main menu painted (trace)", runs, "painted_s")
+            report("process start -> initialisation done", runs, "menu")
             report("  the same by the trace's own ms", runs, "menu_ms_s")
             report("  title loaded -> main menu (trace ms)", runs, "trace_s")
-            shown = report("process start -> main window visible", runs, "shown") if display else None
+            shown = report("process start -> main window visible (xdotool)", runs, "shown") if display else None
             rss = report("memory at the main menu (VmRSS)", runs, "rss", scale=1, unit="MB")
             if bare:
-                bare_shown = report("bare window: process start -> visible", bares, "shown")
+                bare_painted = report("bare window: process start -> painted", bares, "painted_s")
+                bare_shown = report("bare window: process start -> visible (xdotool)", bares, "shown")
                 bare_rss = report("bare window: memory (VmRSS)", bares, "rss", scale=1, unit="MB")
-                ratio("start-up, player / bare window", shown, bare_shown, 2.5)
+                painted = statistics.median([r["painted_s"] for r in runs if r.get("painted_s") is not None] or [0])
+                ratio("start-up painted, player / bare window", painted or None, bare_painted, 2.5)
+                ratio("start-up visible, player / bare window", shown, bare_shown, 2.5)
                 ratio("memory at the main menu, player / bare window", rss, bare_rss, None)
                 if rss is not None:
                     print(f"  {'memory at the main menu':<44} {rss:5.0f} MB   (target <= 130 MB: "

@@ -38,6 +38,7 @@
 #include "platform/display_mode.h"
 #include "platform/drives.h"
 #include "platform/winmsg.h"
+#include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"
 #include "skin/level_meter.h"
 #include "skin/skin_controls.h"
@@ -386,6 +387,10 @@ bool CMainDlg::OnInitDialog() {
   const bool skinLoaded = m_skin.LoadSkin(
       skinFolder, [this](int id) { return Control(id); },
       [this](int id) { return dynamic_cast<CSkinStatic*>(Control(id)); }, m_scoreUp, m_scoreDown);
+  const bool controlsReady = skinLoaded && SetupControls();
+  // The speech engine and the film take most of the start: the main menu is on the
+  // screen while they load. Their failures still come first, and end the player.
+  if (controlsReady) ShowMainMenuEarly();
   if (!m_engineStart.get()) {
     m_pMainMenu->ShowSpeechEngineFailure();
     return fail();
@@ -394,11 +399,7 @@ bool CMainDlg::OnInitDialog() {
   const QString skinMessage =
       QStringLiteral("스킨 파일을 읽을 수 없습니다.\r\n%1\r\n\r\nTalvenor를 다시 설치하십시요.")
           .arg(QString::fromStdString(m_skin.FailedFile().empty() ? skinFolder : m_skin.FailedFile()));
-  if (!skinLoaded) {
-    Message(skinMessage);
-    return fail();
-  }
-  if (!SetupControls()) {
+  if (!controlsReady) {
     Message(skinMessage);
     return fail();
   }
@@ -478,6 +479,19 @@ void CMainDlg::ShowSplash() {
 
 void CMainDlg::HideSplash() {
   if (m_pSplash) m_pSplash->hide();
+}
+
+void CMainDlg::ShowMainMenuEarly() {
+  // Laid out and painted as the main menu, still screen 0 until the initialisation
+  // switches to it; what the learner clicks meanwhile waits for that.
+  m_skin.SelectScreen(SCREEN_MAIN);
+  HideSplash();
+  show();
+  repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  TheTrace().Shown(SCREEN_MAIN);
+  // The film's library opens beside the speech engine, for the title's film.
+  PreloadMpvLibrary();
 }
 
 void CMainDlg::SetDisplayMode(bool on) {

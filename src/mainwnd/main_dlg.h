@@ -208,6 +208,8 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   void SetDisplayMode(bool on);
   void ShowSplash();
   void HideSplash();
+  // The main menu on the screen, before the speech engine and the title are ready.
+  void ShowMainMenuEarly();
   // Enters a screen into the table by its code.
   void Register(std::unique_ptr<CScreen> screen);
   void OnFinished();

@@ -72,6 +72,11 @@ void CTrace::Screen(int from, int to) {
   Write("\"event\": \"screen\", \"from\": " + std::to_string(from) + ", \"to\": " + std::to_string(to));
 }
 
+void CTrace::Shown(int screen) {
+  if (!m_file) return;
+  Write("\"event\": \"shown\", \"screen\": " + std::to_string(screen));
+}
+
 void CTrace::Command(int screen, int id) {
   if (!m_file) return;
   Write("\"event\": \"command\", \"screen\": " + std::to_string(screen) + ", \"id\": " + std::to_string(id));

@@ -20,6 +20,8 @@ class CTrace {
 
   bool IsOn() const { return m_file != nullptr; }
   void Screen(int from, int to);
+  // A screen first painted (the main menu, before the initialisation ends).
+  void Shown(int screen);
   void Command(int screen, int id);
   void Speech(unsigned msg, long long wParam, const QString& text);
   void Caption(int screen, int index, const QString& text);

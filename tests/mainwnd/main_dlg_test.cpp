@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
 #include "base/qt_text.h"
 #include "learning/caption_list_box.h"
 #include "learning/role_play_screen.h"
@@ -205,6 +208,73 @@ TEST_F(MainDlgTest, SpeechOutputInUse) {
     const bool unprepared =
         std::find(board->m_calls.begin(), board->m_calls.end(), "TtsUnprepare()") != board->m_calls.end();
     EXPECT_EQ(unprepared, answer == MsgAnswer::Yes);
+  }
+}
+
+// The main menu is painted while the speech engine still loads (it loads on a thread of
+// its own); the engine's failure still ends the player, its message first, before the
+// main menu becomes the current screen.
+TEST_F(MainDlgTest, MainMenuIsPaintedWhileTheEngineLoads) {
+  MakeDisc({});
+  theAppPaths = CAppPaths();
+  ASSERT_TRUE(theAppPaths.ReadProgramPath() && theAppPaths.FindDisc());
+  // Holds the first initialisation until the window has been painted (or 5 s went by).
+  struct SlowBoard : CFakeVantrelBoard {
+    std::shared_future<void> painted;
+    bool paintedFirst = false;
+    int result = 1;
+    int Initialize(QObject* window, const char* grammar, const char* asr, const char* tts) override {
+      if (!paintedFirst) paintedFirst = painted.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+      CFakeVantrelBoard::Initialize(window, grammar, asr, tts);
+      return result;
+    }
+  };
+  struct PaintSpy : QObject {
+    std::promise<void> painted;
+    bool once = false;
+    int screenAtPaint = -1;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && !once) {
+        once = true;
+        screenAtPaint = tv::g_nScreen;
+        painted.set_value();
+      }
+      return false;
+    }
+  };
+  for (const bool engineWorks : {true, false}) {
+    SCOPED_TRACE(engineWorks ? "engine starts" : "engine fails");
+    m_boxes.clear();
+    PaintSpy spy;
+    MainDlgServices s;
+    SlowBoard* board = nullptr;
+    s.createBoard = [&] {
+      auto b = std::make_unique<SlowBoard>();
+      b->painted = spy.painted.get_future().share();
+      b->result = engineWorks ? 1 : 0;
+      board = b.get();
+      return b;
+    };
+    s.createPlayer = [this](QWidget* parent) { return MainDlgServices::Film{new QWidget(parent), &m_player}; };
+    s.mixer = &m_mic;
+    s.volume = &m_volume;
+    s.changeDisplayMode = s.watchDevices = s.showSplash = false;
+    m_dlg = std::make_unique<CMainDlg>(s);
+    m_dlg->SetScreenSize(QSize(1024, 768));
+    m_dlg->installEventFilter(&spy);
+    EXPECT_EQ(m_dlg->OnInitDialog(), engineWorks);
+    m_dlg->removeEventFilter(&spy);
+    EXPECT_TRUE(board->paintedFirst);
+    EXPECT_EQ(spy.screenAtPaint, 0);
+    EXPECT_EQ(Screen(), engineWorks ? SCREEN_MAIN : 0);
+    EXPECT_EQ(m_dlg->isVisible(), engineWorks);
+    if (engineWorks) {
+      EXPECT_TRUE(m_boxes.empty());
+    } else {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, QStringLiteral("Speaker or Microphone Module Not Found"));
+    }
+    m_dlg.reset();
   }
 }
 
