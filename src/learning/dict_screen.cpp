@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "base/qt_text.h"
-#include "board/feedback_sound.h"
 #include "captions/caption_data.h"
 #include "learning/dict_ids.h"
 #include "learning/study_choice.h"
@@ -114,6 +113,12 @@ void CDictationScreen::ClearMarked() {
 // ---- commands
 
 bool CDictationScreen::OnCommand(int id) {
+  // The sentence's right or wrong sound is its last word: what the learner asks for
+  // meanwhile follows once it has been heard.
+  if (m_bFeedbackSound) {
+    m_heldCommands.push_back(id);
+    return true;
+  }
   switch (id) {
     case 1:
       // The dialog's default command (Enter) checks the answer when the answer has
@@ -163,6 +168,7 @@ void CDictationScreen::OnShown(int) {
 }
 
 void CDictationScreen::OnLeave(int) {
+  DropFeedbackSound();
   m_ctx.Users().iDictIndex = List().Position;
   Step(STEP_PAUSE, 1);
 }
@@ -197,6 +203,7 @@ bool CDictationScreen::DictationStep(int event, int arg) {
       PauseWork();
       return true;
     case STEP_STOP:
+      DropFeedbackSound();
       StopWork(arg == 1);
       list.SetPosition(0);
       return true;
@@ -339,8 +346,31 @@ void CDictationScreen::ScoreSentence() {
   const int32_t average = m_ctx.Users().RecordScore(SCREEN_DICT, List().CurrentCaption(), p);
   SetText(dict_ids::SCORE, QString::number(p));
   SetText(dict_ids::AVERAGE, QString::number(average));
-  // Heard to its end; a sound that cannot be played does not stop the exercise.
-  PlaySoundToEnd(m_ctx.SoundPath(p == 100 ? FeedbackSound::Right : FeedbackSound::Wrong));
+  // Heard to its end while the window keeps working; a sound that cannot be played
+  // does not stop the exercise.
+  const uint64_t turn = ++m_nSoundTurn;
+  m_bFeedbackSound = true;
+  m_ctx.PlaySoundThen(m_ctx.SoundPath(p == 100 ? FeedbackSound::Right : FeedbackSound::Wrong), [this, turn] {
+    if (turn != m_nSoundTurn) return;
+    m_bFeedbackSound = false;
+    RunHeldCommands();
+  });
+}
+
+void CDictationScreen::RunHeldCommands() {
+  // In their order; one that scores another sentence holds the rest again.
+  while (!m_bFeedbackSound && !m_heldCommands.empty()) {
+    const int id = m_heldCommands.front();
+    m_heldCommands.erase(m_heldCommands.begin());
+    if (m_ctx.IsBusy() || m_ctx.Screen() != SCREEN_DICT) continue;
+    OnCommand(id);
+  }
+}
+
+void CDictationScreen::DropFeedbackSound() {
+  ++m_nSoundTurn;
+  m_bFeedbackSound = false;
+  m_heldCommands.clear();
 }
 
 }  // namespace tv

@@ -3,7 +3,9 @@
 // blanks (one, two or all of them by the study level), the learner types them one
 // after the other; the marked sentence, the score and the running average follow.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "learning/dict_ids.h"
 #include "learning/dictation_sentence.h"
@@ -58,6 +60,7 @@ class CDictationScreen : public CLearningScreen {
 
   const CDictationSentence& Sentence() const { return m_sentence; }
   bool SkipsNextEntered() const { return m_bSkipNextEntered; }
+  bool IsFeedbackSoundPlaying() const { return m_bFeedbackSound; }
 
   // The learner's answer as CP949 bytes; a character CP949 cannot hold becomes '?',
   // which no word contains, so such an answer is marked wrong.
@@ -75,6 +78,10 @@ class CDictationScreen : public CLearningScreen {
   void DrawMarked();
   void ClearMarked();
   void ShowSentenceInTheChoice();
+  // The commands held while the right or wrong sound played, once it has been heard.
+  void RunHeldCommands();
+  // A stop or another screen: the sound's end continues nothing.
+  void DropFeedbackSound();
   void SetText(int id, const QString& text) const;
   CStudyList& List() const;
 
@@ -84,6 +91,11 @@ class CDictationScreen : public CLearningScreen {
   bool m_bPrepared = false;
   // The current sentence has its score.
   bool m_bScored = false;
+  // The right or wrong sound plays; the commands given meanwhile; counts the sounds
+  // started and dropped, so that a sound's end continues only its own sentence.
+  bool m_bFeedbackSound = false;
+  std::vector<int> m_heldCommands;
+  uint64_t m_nSoundTurn = 0;
 };
 
 }  // namespace tv

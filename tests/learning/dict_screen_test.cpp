@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -343,26 +344,56 @@ TEST_F(DictScreenTest, TranslationAndSpokenSentence) {
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
 }
 
-TEST_F(DictScreenTest, FeedbackSoundsPlayToTheirEnd) {
+TEST_F(DictScreenTest, FeedbackSoundsPlayWhileTheWindowWorksAndWhatFollowsWaitsForTheirEnd) {
   AddSound("true", 0.4);
   AddSound("false", 0.25);
   Enter(0, {"right", "wrong", "again"});
   QElapsedTimer clock;
   clock.start();
   Answer("right");
-  EXPECT_GE(clock.elapsed(), 350);
+  // The score at once, and the window is not held by the sound: a timer fires while
+  // it plays.
+  EXPECT_LT(clock.elapsed(), 300);
   EXPECT_EQ(TextOf(1051), "100");
-  Answer("");
+  bool ticked = false;
+  QTimer::singleShot(50, m_dlg.get(), [&ticked] { ticked = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 1000));
+  EXPECT_TRUE(Dict().IsFeedbackSoundPlaying());
+  // Enter while it plays: the next sentence comes once the sound has been heard.
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(List().Position, 0);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return List().Position == 1; }, 3000));
+  EXPECT_GE(clock.elapsed(), 350);
   clock.restart();
   Answer("nope");
-  EXPECT_GE(clock.elapsed(), 200);
   EXPECT_EQ(TextOf(1051), "0");
-  // Without its file the sound is left out and the exercise goes on.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Dict().IsFeedbackSoundPlaying(); }, 3000));
+  EXPECT_GE(clock.elapsed(), 200);
+  // Without its file the sound is left out and the exercise goes on at once.
   std::filesystem::remove(m_install + "/Sound/true.wav");
   Answer("");
   Answer("again");
   EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_FALSE(Dict().IsFeedbackSoundPlaying());
   EXPECT_EQ(Scores().DictCount, 3);
+}
+
+TEST_F(DictScreenTest, WhatWaitsForTheFeedbackSoundIsDroppedWhenTheScreenIsLeft) {
+  // The sound's end is the window's to give: it never comes unless the test says so.
+  std::function<void()> heard;
+  m_playSound = [&heard](const std::string&, std::function<void()> done) { heard = std::move(done); };
+  Enter(0, {"right", "wrong"});
+  Answer("right");
+  ASSERT_TRUE(heard);
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(List().Position, 0);
+  // Another screen comes first (the film's end, a disc change): the held Enter is not
+  // acted on when the sound ends, on this screen or when it is entered again.
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_DICT));
+  heard();
+  EXPECT_EQ(List().Position, 0);
+  EXPECT_FALSE(Dict().IsFeedbackSoundPlaying());
 }
 
 TEST_F(DictScreenTest, AnswersThroughAnInputMethod) {
