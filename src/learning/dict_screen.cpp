@@ -163,6 +163,26 @@ bool CDictationScreen::OnEnter(int) {
   return true;
 }
 
+bool CDictationScreen::SetUpControls() {
+  StyleTexts({dict_ids::TRANSLATION}, {2, 5, 13, 700, false, DT_LEFT});
+  StyleTexts({dict_ids::SCORE, dict_ids::AVERAGE}, {0, 20, -35, 700, false, DT_CENTER});
+  m_ctx.Button(dict_ids::PRACTICE_BUTTON)->SetDisplayState(0);
+  m_ctx.Button(dict_ids::CHARACTER_BUTTON)->SetDisplayState(2);
+  m_ctx.Combo(dict_ids::PRACTICE_BOX)->setEnabled(false);
+  SetTooltips({{dict_ids::HELP, "도움말"},
+               {dict_ids::MINIMISE, "최소화"},
+               {dict_ids::CLOSE, "닫기"},
+               {dict_ids::HOME, "초기화면"},
+               {dict_ids::PLAY, "재생"},
+               {dict_ids::CHANGE_DISC, "CD 교환"},
+               {dict_ids::SPEAK, "표준발음으로 듣기"},
+               {dict_ids::PREVIOUS, "이전문장"},
+               {dict_ids::NEXT, "다음문장"},
+               {dict_ids::SHOW_ANSWER, "정답보기"},
+               {dict_ids::TRANSLATION_BUTTON, "해석보기"}});
+  return true;
+}
+
 void CDictationScreen::OnShown(int) {
   if (QLineEdit* edit = m_ctx.AnswerEdit()) edit->setFocus();
 }

@@ -36,6 +36,7 @@ class CDictationScreen : public CLearningScreen {
   static constexpr int MARKED_VIEW = dict_ids::MARKED_VIEW;
 
   explicit CDictationScreen(CScreenHost& ctx);
+  bool SetUpControls() override;
   bool OnCommand(int id) override;
   bool Step(int event, int arg) override;
   bool OnEnter(int from) override;

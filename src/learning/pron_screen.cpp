@@ -169,6 +169,33 @@ void CPronunciationScreen::OnPlaybackTick(int sync) {
 
 // ---- entering the screen
 
+bool CPronunciationScreen::SetUpControls() {
+  StyleTexts({pron_ids::HINT}, {0, 5, 13, 700, false, DT_CENTER});
+  // The indicator's line beside its picture's own words.
+  StyleTexts({pron_ids::INDICATOR}, {130, 7, 13, 700, true, DT_CENTER});
+  StyleTexts({pron_ids::SENTENCE}, {0, 0, 13, 700, false, DT_CENTER});
+  StyleTexts({pron_ids::VERDICT}, {0, 13, -35, 700, true, DT_CENTER});
+  MakeToggles({pron_ids::AUTO_OFF, pron_ids::AUTO_ON}, pron_ids::AUTO_OFF);
+  m_ctx.Button(pron_ids::PRACTICE_BUTTON)->SetDisplayState(0);
+  m_ctx.Button(pron_ids::CHARACTER_BUTTON)->SetDisplayState(2);
+  m_ctx.Combo(pron_ids::PRACTICE_BOX)->setEnabled(false);
+  SetTooltips({{pron_ids::HELP, "도움말"},
+               {pron_ids::MINIMISE, "최소화"},
+               {pron_ids::CLOSE, "닫기"},
+               {pron_ids::HOME, "초기화면"},
+               {pron_ids::PLAY, "재생"},
+               {pron_ids::PAUSE, "일시정지"},
+               {pron_ids::CHANGE_DISC, "CD 교환"},
+               {pron_ids::FILM_VOICE, "영화발음 듣기"},
+               {pron_ids::PREVIOUS, "이전문장"},
+               {pron_ids::NEXT, "다음문장"},
+               {pron_ids::REPLAY, "내발음 듣기"},
+               {pron_ids::AUTO_ON, "자동모드 켜기"},
+               {pron_ids::AUTO_OFF, "자동모드 끄기"}});
+  // The word-score graph draws its bars from the two score pictures.
+  return SetupWordScoreGraph(m_ctx.Static(pron_ids::WORD_GRAPH), m_ctx.ScorePicture(true), m_ctx.ScorePicture(false));
+}
+
 void CPronunciationScreen::OnLeave(int) {
   m_ctx.Users().iPronIndex = List().Position;
   Step(STEP_PAUSE, 1);

@@ -39,6 +39,7 @@ class CPronunciationScreen : public CLearningScreen {
 
   explicit CPronunciationScreen(CScreenHost& ctx);
 
+  bool SetUpControls() override;
   bool OnCommand(int id) override;
   bool Step(int event, int arg) override;
   bool OnEnter(int from) override;

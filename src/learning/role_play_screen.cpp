@@ -1,5 +1,7 @@
 #include "learning/role_play_screen.h"
 
+#include <QColor>
+
 #include <algorithm>
 #include <climits>
 
@@ -42,6 +44,41 @@ CRolePlayScreen::CRolePlayScreen(CScreenHost& ctx)
       if (m_ctx.Screen() == SCREEN_ROLE && !m_ctx.IsBusy()) OnLineChosen();
     });
   }
+}
+
+bool CRolePlayScreen::SetUpControls() {
+  StyleTexts({role_ids::CAPTION}, {0, 10, 18, 400, true, DT_CENTER});
+  // The indicator's line beside its picture's own words.
+  StyleTexts({role_ids::INDICATOR}, {130, 7, 13, 700, true, DT_CENTER});
+  MakeToggles({role_ids::KOREAN, role_ids::ENGLISH, role_ids::FILM_VOICE, role_ids::STANDARD_VOICE},
+              role_ids::FILM_VOICE);
+  CCaptionListBox* list = m_ctx.CaptionList();
+  list->Setup(m_ctx.Window(), 126, QColor(255, 236, 191), QColor(255, 255, 255));
+  LogFont label;
+  label.lfHeight = -13;
+  label.lfWeight = 700;
+  label.lfFaceName = "arial";
+  LogFont text;
+  text.lfHeight = -15;
+  text.lfWeight = 400;
+  text.lfFaceName = "arial";
+  list->SetFonts(FontFromLogFont(label), FontFromLogFont(text));
+  SetTooltips({{role_ids::HELP, "도움말"},
+               {role_ids::MINIMISE, "최소화"},
+               {role_ids::CLOSE, "닫기"},
+               {role_ids::HOME, "초기화면"},
+               {role_ids::PLAY, "재생"},
+               {role_ids::PAUSE, "일시정지"},
+               {role_ids::STOP, "정지"},
+               {role_ids::CHANGE_DISC, "CD 교환"},
+               {role_ids::PREVIOUS, "이전장면"},
+               {role_ids::NEXT, "다음장면"},
+               {role_ids::KOREAN, "한글자막"},
+               {role_ids::ENGLISH, "영문자막"},
+               {role_ids::FILM_VOICE, "영화발음 듣기"},
+               {role_ids::STANDARD_VOICE, "표준발음으로 듣기"},
+               {role_ids::CHOOSE_ROLES, "역할 선택"}});
+  return true;
 }
 
 bool CRolePlayScreen::OnEnter(int from) {

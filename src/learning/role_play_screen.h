@@ -29,6 +29,7 @@ class CRolePlayScreen : public CLearningScreen {
 
   explicit CRolePlayScreen(CScreenHost& ctx);
 
+  bool SetUpControls() override;
   bool OnCommand(int id) override;
   // RolePlayStep.
   bool Step(int event, int arg) override;

@@ -36,6 +36,23 @@ CScoreScreen::CScoreScreen(CScreenHost& ctx)
     : CLearningScreen(ctx, SCREEN_SCORE, {score_ids::HOME, score_ids::HELP, score_ids::MINIMISE, score_ids::CLOSE, 0}) {
 }
 
+bool CScoreScreen::SetUpControls() {
+  StyleTexts({score_ids::ROLE_AVERAGE, score_ids::PRON_AVERAGE, score_ids::DICT_AVERAGE},
+             {0, 20, -25, 700, false, DT_CENTER});
+  StyleTexts({score_ids::ROLE_PERCENTAGE, score_ids::PRON_PERCENTAGE, score_ids::DICT_PERCENTAGE},
+             {0, 10, 13, 700, false, DT_CENTER});
+  // The gauges only show.
+  for (int id : {score_ids::ROLE_GAUGE, score_ids::PRON_GAUGE, score_ids::DICT_GAUGE}) {
+    m_ctx.Slider(id)->SetRange(0, 100);
+    m_ctx.Slider(id)->EnableInput(false);
+  }
+  SetTooltips({{score_ids::HELP, "도움말"},
+               {score_ids::MINIMISE, "최소화"},
+               {score_ids::CLOSE, "닫기"},
+               {score_ids::HOME, "초기화면"}});
+  return true;
+}
+
 bool CScoreScreen::OnCommand(int id) {
   if (id == score_ids::SITE) {
     m_ctx.OpenSiteLink();

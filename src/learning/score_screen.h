@@ -13,6 +13,7 @@ class CProgressChart;
 class CScoreScreen : public CLearningScreen {
  public:
   explicit CScoreScreen(CScreenHost& ctx);
+  bool SetUpControls() override;
   bool OnCommand(int id) override;
   bool OnEnter(int from) override;
   // Nothing runs here: the exit question, a reload and the film's end leave it alone.

@@ -1,5 +1,7 @@
 #include "learning/screen.h"
 
+#include <QWidget>
+
 #include "learning/screen_host.h"
 #include "playback/media_player.h"
 #include "skin/skin_controls.h"
@@ -29,6 +31,34 @@ void CScreen::ShowPlayState(int32_t state) {
     default:
       break;
   }
+}
+
+void CScreen::StyleTexts(std::initializer_list<int> ids, const TextStyle& style) {
+  for (int id : ids) {
+    CSkinText* text = m_ctx.Text(id);
+    if (!text) continue;
+    text->SetTextOrigin(style.x, style.y);
+    LogFont lf;
+    lf.lfHeight = style.height;
+    lf.lfWeight = style.weight;
+    lf.lfFaceName = "arial";
+    text->SetFont(lf);
+    if (style.white) text->SetTextColor(0xFFFFFF);
+    text->SetFormat(style.align);
+  }
+}
+
+void CScreen::MakeToggles(std::initializer_list<int> ids, int checked) {
+  for (int id : ids) {
+    CSkinButton* b = m_ctx.Button(id);
+    b->SetToggle(true);
+    b->SetChecked(id == checked);
+  }
+}
+
+void CScreen::SetTooltips(std::initializer_list<Tip> tips) {
+  for (const Tip& t : tips)
+    if (QWidget* w = m_ctx.Control(t.id)) w->setToolTip(QString::fromUtf8(t.text));
 }
 
 void CScreen::OnSpeechResult(int, const char*) { m_ctx.Board().AllStop(0); }

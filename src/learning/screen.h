@@ -6,6 +6,7 @@
 // through its host.
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace tv {
 
@@ -30,6 +31,11 @@ class CScreen {
 
   int ScreenCode() const { return m_nCode; }
   const ScreenView& View() const { return m_view; }
+
+  // Once, after the controls are made and the skin is loaded: the screen's own
+  // controls set up (text styles, toggles, first states, tooltips); false when the
+  // skin's pictures cannot serve them.
+  virtual bool SetUpControls() { return true; }
 
   // --- a screen's life
   // Entered from the screen that was current (the same for a screen entered again):
@@ -89,10 +95,29 @@ class CScreen {
   virtual void OnReplayDone() {}
   // The listening indicator's flash ended.
   virtual void OnIndicatorTimer() {}
+  // A window timer the screen set (whatever screen is current now); true when it was
+  // the screen's.
+  virtual bool OnTimer(int /*id*/) { return false; }
 
  protected:
   // The play and pause buttons of the view after a play state.
   void ShowPlayState(int32_t state);
+
+  // How a skin text draws: its text's origin, an Arial of height and weight, white or
+  // black, and its alignment (DT_*).
+  struct TextStyle {
+    int x, y, height, weight;
+    bool white;
+    unsigned align;
+  };
+  void StyleTexts(std::initializer_list<int> ids, const TextStyle& style);
+  // Buttons that stay down when pressed, all up but the one checked (0: none).
+  void MakeToggles(std::initializer_list<int> ids, int checked = 0);
+  struct Tip {
+    int id;
+    const char* text;  // UTF-8
+  };
+  void SetTooltips(std::initializer_list<Tip> tips);
 
   CScreenHost& m_ctx;
 

@@ -62,6 +62,7 @@ class CScreenHost {
   virtual QTextEdit* RichEdit(int id) = 0;
   virtual QLineEdit* AnswerEdit() = 0;
   virtual CCaptionListBox* CaptionList() = 0;
+  virtual QWidget* Control(int id) const = 0;
   virtual QWidget* Window() = 0;
 
   // --- state

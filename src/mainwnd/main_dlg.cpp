@@ -205,10 +205,8 @@ void CMainDlg::SetScreenSize(QSize size) {
 namespace {
 
 struct TextSetup {
-  std::initializer_list<int> ids;
+  std::span<const int> ids;
   int x, y, height, weight;
-  bool white;
-  unsigned align;
 };
 
 }  // namespace
@@ -226,25 +224,10 @@ bool CMainDlg::SetupControls() {
   Player().SetIntProperty(PLAYER_PROP_32, 0);
   m_controller.Attach(&m_timerOwner, m_pPlayer, &m_captions);
 
+  // Every screen's title and learner lines; each screen sets up the rest of its own.
   static const TextSetup texts[] = {
-      {{menu_ids::TITLE, film_ids::TITLE, bar_ids::TITLE, role_ids::TITLE, pron_ids::TITLE, dict_ids::TITLE,
-        score_ids::TITLE}, 0, 3, -12, 700, false, DT_CENTER},
-      {{role_ids::USER_NAME, pron_ids::USER_NAME, dict_ids::USER_NAME, score_ids::USER_NAME}, 0, 3, 13, 700, false,
-       DT_CENTER},
-      {{film_ids::CAPTION}, 0, 30, 18, 400, true, DT_CENTER},
-      {{whole_screen_ids::CAPTION}, 0, 10, -15, 400, true, DT_CENTER},
-      {{bar_ids::CAPTION}, 0, 10, -15, 400, true, DT_CENTER},
-      {{role_ids::CAPTION}, 0, 10, 18, 400, true, DT_CENTER},
-      {{pron_ids::HINT}, 0, 5, 13, 700, false, DT_CENTER},
-      // The listening indicators' line beside their pictures' own words.
-      {{pron_ids::INDICATOR, role_ids::INDICATOR}, 130, 7, 13, 700, true, DT_CENTER},
-      {{pron_ids::SENTENCE}, 0, 0, 13, 700, false, DT_CENTER},
-      {{pron_ids::VERDICT}, 0, 13, -35, 700, true, DT_CENTER},
-      {{dict_ids::TRANSLATION}, 2, 5, 13, 700, false, DT_LEFT},
-      {{dict_ids::SCORE, dict_ids::AVERAGE}, 0, 20, -35, 700, false, DT_CENTER},
-      {{score_ids::ROLE_AVERAGE, score_ids::PRON_AVERAGE, score_ids::DICT_AVERAGE}, 0, 20, -25, 700, false, DT_CENTER},
-      {{score_ids::ROLE_PERCENTAGE, score_ids::PRON_PERCENTAGE, score_ids::DICT_PERCENTAGE}, 0, 10, 13, 700, false,
-       DT_CENTER},
+      {TITLE_TEXTS, 0, 3, -12, 700},
+      {USER_NAME_TEXTS, 0, 3, 13, 700},
   };
   for (const TextSetup& t : texts) {
     for (int id : t.ids) {
@@ -256,48 +239,16 @@ bool CMainDlg::SetupControls() {
       lf.lfWeight = t.weight;
       lf.lfFaceName = "arial";
       text->SetFont(lf);
-      if (t.white) text->SetTextColor(0xFFFFFF);
-      text->SetFormat(t.align);
+      text->SetFormat(DT_CENTER);
     }
   }
-
-  for (int id : VOLUME_SLIDERS) Slider(id)->SetRange(0, 65535);
-  for (int id : {score_ids::ROLE_GAUGE, score_ids::PRON_GAUGE, score_ids::DICT_GAUGE}) {
-    Slider(id)->SetRange(0, 100);
-    Slider(id)->EnableInput(false);
+  for (int id : VOLUME_SLIDERS) {
+    Slider(id)->SetRange(0, 65535);
+    Slider(id)->SetTextRect(5, 3);
   }
   for (int id : SEEK_SLIDERS) Slider(id)->SetTextRect(5, 3);
-  for (int id : VOLUME_SLIDERS) Slider(id)->SetTextRect(5, 3);
-
-  for (int id : {film_ids::VOICE_ON, film_ids::VOICE_OFF, film_ids::KOREAN, film_ids::ENGLISH, bar_ids::ENGLISH,
-                 bar_ids::KOREAN, role_ids::KOREAN, role_ids::ENGLISH, role_ids::FILM_VOICE, role_ids::STANDARD_VOICE,
-                 pron_ids::AUTO_OFF, pron_ids::AUTO_ON}) {
-    Button(id)->SetToggle(true);
-    Button(id)->SetChecked(false);
-  }
-  Button(film_ids::VOICE_OFF)->SetChecked(true);
-  Button(role_ids::FILM_VOICE)->SetChecked(true);
-  Button(pron_ids::AUTO_OFF)->SetChecked(true);
-  Button(pron_ids::PRACTICE_BUTTON)->SetDisplayState(0);
-  Button(dict_ids::PRACTICE_BUTTON)->SetDisplayState(0);
-  Button(pron_ids::CHARACTER_BUTTON)->SetDisplayState(2);
-  Button(dict_ids::CHARACTER_BUTTON)->SetDisplayState(2);
-  Combo(pron_ids::PRACTICE_BOX)->setEnabled(false);
-  Combo(dict_ids::PRACTICE_BOX)->setEnabled(false);
-
-  CCaptionListBox* list = CaptionList();
-  list->Setup(this, 126, QColor(255, 236, 191), QColor(255, 255, 255));
-  LogFont label;
-  label.lfHeight = -13;
-  label.lfWeight = 700;
-  label.lfFaceName = "arial";
-  LogFont text;
-  text.lfHeight = -15;
-  text.lfWeight = 400;
-  text.lfFaceName = "arial";
-  list->SetFonts(FontFromLogFont(label), FontFromLogFont(text));
-  // The word-score graph draws its bars from the two score pictures.
-  if (!SetupWordScoreGraph(Static(pron_ids::WORD_GRAPH), m_scoreUp, m_scoreDown)) return false;
+  for (auto& [code, screen] : m_screens)
+    if (!screen->SetUpControls()) return false;
 
   COutputVolume& volume = m_services.volume ? *m_services.volume : TheOutputVolume();
   const uint32_t current = volume.GetOutputVolume();
@@ -318,56 +269,11 @@ bool CMainDlg::SetupControls() {
 }
 
 void CMainDlg::SetupTooltips() {
-  // Light yellow with black text (0x80ffff as a COLORREF).
+  // Light yellow with black text (0x80ffff as a COLORREF); each screen gives its own.
   QPalette tip = QToolTip::palette();
   tip.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0x80));
   tip.setColor(QPalette::ToolTipText, Qt::black);
   QToolTip::setPalette(tip);
-  struct Tip {
-    const char* text;
-    std::initializer_list<int> ids;
-  };
-  static const Tip tips[] = {
-      {"도움말", {menu_ids::HELP, film_ids::HELP, role_ids::HELP, pron_ids::HELP, dict_ids::HELP, score_ids::HELP}},
-      {"최소화",
-       {menu_ids::MINIMISE, film_ids::MINIMISE, role_ids::MINIMISE, pron_ids::MINIMISE, dict_ids::MINIMISE,
-        score_ids::MINIMISE}},
-      {"닫기", {menu_ids::CLOSE, film_ids::CLOSE, role_ids::CLOSE, pron_ids::CLOSE, dict_ids::CLOSE, score_ids::CLOSE}},
-      {"영화보기", {menu_ids::FILM}},
-      {"역할놀이", {menu_ids::ROLE_PLAY}},
-      {"문장발음하기", {menu_ids::PRONUNCIATION}},
-      {"받아쓰기", {menu_ids::DICTATION}},
-      {"성적관리", {menu_ids::SCORES}},
-      {"환경설정", {menu_ids::SETTINGS}},
-      {"사용자선택", {menu_ids::LOGIN}},
-      {"자막인쇄", {menu_ids::PRINT}},
-      {"초기화면", {film_ids::HOME, role_ids::HOME, pron_ids::HOME, dict_ids::HOME, score_ids::HOME}},
-      {"전체화면", {film_ids::WHOLE_SCREEN}},
-      {"재생", {film_ids::PLAY, role_ids::PLAY, pron_ids::PLAY, dict_ids::PLAY}},
-      {"일시정지", {film_ids::PAUSE, role_ids::PAUSE, pron_ids::PAUSE}},
-      {"정지", {film_ids::STOP, role_ids::STOP}},
-      {"CD 교환", {film_ids::CHANGE_DISC, role_ids::CHANGE_DISC, pron_ids::CHANGE_DISC, dict_ids::CHANGE_DISC}},
-      {"이전장면", {film_ids::PREVIOUS, role_ids::PREVIOUS}},
-      {"다음장면", {film_ids::NEXT, role_ids::NEXT}},
-      {"표준발음듣기", {film_ids::SPEAK}},
-      {"음성명령 켜기", {film_ids::VOICE_ON}},
-      {"음성명령 끄기", {film_ids::VOICE_OFF}},
-      {"한글자막", {film_ids::KOREAN, role_ids::KOREAN}},
-      {"영문자막", {film_ids::ENGLISH, role_ids::ENGLISH}},
-      {"영화발음 듣기", {role_ids::FILM_VOICE, pron_ids::FILM_VOICE}},
-      {"표준발음으로 듣기", {role_ids::STANDARD_VOICE, dict_ids::SPEAK}},
-      {"역할 선택", {role_ids::CHOOSE_ROLES}},
-      {"이전문장", {pron_ids::PREVIOUS, dict_ids::PREVIOUS}},
-      {"다음문장", {pron_ids::NEXT, dict_ids::NEXT}},
-      {"내발음 듣기", {pron_ids::REPLAY}},
-      {"자동모드 켜기", {pron_ids::AUTO_ON}},
-      {"자동모드 끄기", {pron_ids::AUTO_OFF}},
-      {"정답보기", {dict_ids::SHOW_ANSWER}},
-      {"해석보기", {dict_ids::TRANSLATION_BUTTON}},
-  };
-  for (const Tip& t : tips)
-    for (int id : t.ids)
-      if (QWidget* w = Control(id)) w->setToolTip(QString::fromUtf8(t.text));
 }
 
 // --- initialisation and end
@@ -620,25 +526,13 @@ void CMainDlg::OnTimer(int id) {
     case TIMER_PLAYBACK:
       OnPlaybackTick();
       break;
-    case TIMER_FLASH_PREV:
-      KillTimer(id);
-      Button(film_ids::PREVIOUS)->SetDisplayState(0);
-      Button(bar_ids::PREVIOUS)->SetDisplayState(0);
-      break;
-    case TIMER_FLASH_NEXT:
-      KillTimer(id);
-      Button(film_ids::NEXT)->SetDisplayState(0);
-      Button(bar_ids::NEXT)->SetDisplayState(0);
-      break;
-    case TIMER_FLASH_STOP:
-      KillTimer(id);
-      Button(film_ids::STOP)->SetDisplayState(0);
-      Button(bar_ids::STOP)->SetDisplayState(0);
-      break;
     case TIMER_INDICATOR:
       CurrentScreen().OnIndicatorTimer();
       break;
     default:
+      // A screen's own timer ends whatever screen is current by then.
+      for (auto& [code, screen] : m_screens)
+        if (screen->OnTimer(id)) break;
       break;
   }
 }

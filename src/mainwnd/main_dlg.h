@@ -47,10 +47,6 @@ class CWinMessageEvent;
 // The process-wide screen code: 0 while the main window starts, then one of SCREEN_*.
 extern int g_nScreen;
 
-constexpr int TIMER_FLASH_PREV = 1001;
-constexpr int TIMER_FLASH_NEXT = 1002;
-constexpr int TIMER_FLASH_STOP = 1004;
-
 // What the main window is built on. The defaults are the real objects; tests give fakes.
 struct MainDlgServices {
   std::function<std::unique_ptr<CVantrelBoard>()> createBoard;
@@ -168,7 +164,7 @@ class CMainDlg : public QDialog, public CScreenHost, public CMediaPlayerEvents {
   CRolePlayScreen& RoleScreen();
   CPronunciationScreen& PronScreen();
   CDictationScreen& DictScreen();
-  QWidget* Control(int id) const;
+  QWidget* Control(int id) const override;
   QWidget* FilmWidget() const { return m_pFilmWidget; }
   // The screen size the layout and the mouse rules use.
   QSize ScreenSize() const;

@@ -61,6 +61,21 @@ bool CanOpenForReading(const std::string& windowsPath) {
 
 CMainMenu::CMainMenu(CMainDlg& dlg) : CScreen(dlg, SCREEN_MAIN), m_dlg(dlg) {}
 
+bool CMainMenu::SetUpControls() {
+  SetTooltips({{menu_ids::HELP, "도움말"},
+               {menu_ids::MINIMISE, "최소화"},
+               {menu_ids::CLOSE, "닫기"},
+               {menu_ids::FILM, "영화보기"},
+               {menu_ids::ROLE_PLAY, "역할놀이"},
+               {menu_ids::PRONUNCIATION, "문장발음하기"},
+               {menu_ids::DICTATION, "받아쓰기"},
+               {menu_ids::SCORES, "성적관리"},
+               {menu_ids::SETTINGS, "환경설정"},
+               {menu_ids::LOGIN, "사용자선택"},
+               {menu_ids::PRINT, "자막인쇄"}});
+  return true;
+}
+
 void CMainMenu::OnTitleChanged(bool otherDisc) {
   if (otherDisc) m_dlg.SwitchScreen(SCREEN_MAIN);
 }

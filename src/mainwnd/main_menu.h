@@ -20,6 +20,7 @@ class CMainMenu : public CScreen {
  public:
   explicit CMainMenu(CMainDlg& dlg);
 
+  bool SetUpControls() override;
   bool OnCommand(int id) override;
   // Another disc: the main menu again.
   void OnTitleChanged(bool otherDisc) override;

@@ -87,6 +87,41 @@ CFullScreen::CFullScreen(CMainDlg& dlg, std::shared_ptr<FilmState> state)
 CFullScreenBar::CFullScreenBar(CMainDlg& dlg, std::shared_ptr<FilmState> state)
     : CFilmScreen(dlg, SCREEN_MOVIEFS2, BAR_VIEW, BAR_BUTTONS, BAR_BUTTONS, std::move(state)) {}
 
+// --- the controls
+
+bool CFilmScreen::SetUpControls() {
+  StyleTexts({film_ids::CAPTION}, {0, 30, 18, 400, true, DT_CENTER});
+  MakeToggles({film_ids::VOICE_ON, film_ids::VOICE_OFF, film_ids::KOREAN, film_ids::ENGLISH}, film_ids::VOICE_OFF);
+  SetTooltips({{film_ids::HELP, "도움말"},
+               {film_ids::MINIMISE, "최소화"},
+               {film_ids::CLOSE, "닫기"},
+               {film_ids::HOME, "초기화면"},
+               {film_ids::WHOLE_SCREEN, "전체화면"},
+               {film_ids::PLAY, "재생"},
+               {film_ids::PAUSE, "일시정지"},
+               {film_ids::STOP, "정지"},
+               {film_ids::CHANGE_DISC, "CD 교환"},
+               {film_ids::PREVIOUS, "이전장면"},
+               {film_ids::NEXT, "다음장면"},
+               {film_ids::SPEAK, "표준발음듣기"},
+               {film_ids::VOICE_ON, "음성명령 켜기"},
+               {film_ids::VOICE_OFF, "음성명령 끄기"},
+               {film_ids::KOREAN, "한글자막"},
+               {film_ids::ENGLISH, "영문자막"}});
+  return true;
+}
+
+bool CFullScreen::SetUpControls() {
+  StyleTexts({whole_screen_ids::CAPTION}, {0, 10, -15, 400, true, DT_CENTER});
+  return true;
+}
+
+bool CFullScreenBar::SetUpControls() {
+  StyleTexts({bar_ids::CAPTION}, {0, 10, -15, 400, true, DT_CENTER});
+  MakeToggles({bar_ids::ENGLISH, bar_ids::KOREAN});
+  return true;
+}
+
 // --- the buttons
 
 void CFilmScreen::Flash(int buttonId, int timerId) {
@@ -134,6 +169,18 @@ void CFilmScreen::ResumeVoiceCommands() {
   if (m_dlg.Board().CNCStart(1)) return;
   m_dlg.Button(WINDOW_BUTTONS.voiceOn)->SetChecked(false);
   m_dlg.Button(WINDOW_BUTTONS.voiceOff)->SetChecked(true);
+}
+
+bool CFilmScreen::OnTimer(int id) {
+  int window = 0, bar = 0;
+  if (id == TIMER_FLASH_PREV) window = WINDOW_BUTTONS.previous, bar = BAR_BUTTONS.previous;
+  else if (id == TIMER_FLASH_NEXT) window = WINDOW_BUTTONS.next, bar = BAR_BUTTONS.next;
+  else if (id == TIMER_FLASH_STOP) window = WINDOW_BUTTONS.stop, bar = BAR_BUTTONS.stop;
+  else return false;
+  m_dlg.KillTimer(id);
+  m_dlg.Button(window)->SetDisplayState(0);
+  m_dlg.Button(bar)->SetDisplayState(0);
+  return true;
 }
 
 bool CFilmScreen::OnCommand(int id) { return Press(m_buttons, id); }

@@ -24,6 +24,11 @@ QString FormatTime(int seconds);
 // play, pause, stop, previous and next caption; -1 for none.
 int VoiceCommandIndex(const char* text);
 
+// The window timers that end a button's flash.
+constexpr int TIMER_FLASH_PREV = 1001;
+constexpr int TIMER_FLASH_NEXT = 1002;
+constexpr int TIMER_FLASH_STOP = 1004;
+
 // The buttons of a film screen; 0 where the screen has none.
 struct FilmButtons {
   int play = 0, pause = 0, stop = 0, previous = 0, next = 0, speak = 0;
@@ -50,6 +55,7 @@ class CFilmScreen : public CScreen {
   CFilmScreen(CMainDlg& dlg, int code, ScreenView view, const FilmButtons& buttons, const FilmButtons& voice,
               std::shared_ptr<FilmState> state);
 
+  bool SetUpControls() override;
   bool OnEnter(int from) override;
   void OnShown(int from) override;
   void OnLeave(int to) override;
@@ -68,6 +74,8 @@ class CFilmScreen : public CScreen {
   void OnInputFailed() override {}
   // The end of a caption spoken in the standard voice.
   void OnSpeechDone() override;
+  // A flash ended: the button and its twin on the other screen back up.
+  bool OnTimer(int id) override;
 
  protected:
   // A button of a row (the screen's own, or the control bar's for screen 70's voice).
@@ -98,6 +106,7 @@ class CFilmScreen : public CScreen {
 class CFullScreen : public CFilmScreen {
  public:
   CFullScreen(CMainDlg& dlg, std::shared_ptr<FilmState> state);
+  bool SetUpControls() override;
   bool OnEnter(int from) override;
   void OnShown(int from) override;
   // The whole-screen film goes on while the exit question is asked.
@@ -112,6 +121,7 @@ class CFullScreen : public CFilmScreen {
 class CFullScreenBar : public CFilmScreen {
  public:
   CFullScreenBar(CMainDlg& dlg, std::shared_ptr<FilmState> state);
+  bool SetUpControls() override;
   void OnShown(int) override {}
   void OnMouseMove(int x, int y, bool overFilm) override;
   void OnFilmDoubleClick() override;
