@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -537,6 +538,48 @@ TEST_F(MainDlgTest, ExitQuestion) {
   m_answers = {MsgAnswer::Yes};
   Press(film_ids::CLOSE);
   EXPECT_TRUE(m_dlg->IsEnded());
+}
+
+TEST_F(MainDlgTest, TheExitQuestionPausesTheFilmButOnTheWholeScreen) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  const struct {
+    int screen;
+    int32_t after;
+  } cases[] = {{SCREEN_MOVIE, PLAYSTATE_PAUSED}, {SCREEN_MOVIEFS2, PLAYSTATE_PAUSED}, {SCREEN_MOVIEFS, PLAYSTATE_PLAYING}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIE));
+    Press(film_ids::PLAY);
+    // Among the film screens the film plays on.
+    if (c.screen != SCREEN_MOVIE) {
+      ASSERT_TRUE(m_dlg->SwitchScreen(c.screen));
+    }
+    ASSERT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
+    m_answers = {MsgAnswer::No};
+    EXPECT_FALSE(m_dlg->ConfirmExit());
+    EXPECT_EQ(m_player.GetPlayState(), c.after);
+  }
+}
+
+TEST_F(MainDlgTest, ThePointerAtTheBottomOfTheWholeScreenBringsUpTheControlBar) {
+  ASSERT_TRUE(Start());
+  LogIn();
+  ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS));
+  auto move = [this](int x, int y) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_dlg.get(), &e);
+  };
+  // Over the window (its caption line) only the bottom edge counts.
+  move(10, 10);
+  EXPECT_EQ(Screen(), SCREEN_MOVIEFS);
+  move(10, 747);
+  EXPECT_EQ(Screen(), SCREEN_MOVIEFS);
+  move(10, 748);
+  EXPECT_EQ(Screen(), SCREEN_MOVIEFS2);
+  // The bar stays while the pointer moves over it.
+  move(10, 700);
+  EXPECT_EQ(Screen(), SCREEN_MOVIEFS2);
 }
 
 TEST_F(MainDlgTest, IndicatorTimerOnTheMainMenuChangesNothing) {
