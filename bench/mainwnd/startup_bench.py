@@ -11,10 +11,10 @@ anchors in the same run:
 - resident memory (VmRSS) half a second after the main menu is visible, against the bare
   window's;
 - resident memory while the demo film plays in the film screen (the most over 8 s),
-  against mpv --vo=x11 playing the same film file.
+  against mpv --vo=x11 playing the same film file, each --film-runs times (medians).
 Each run is ended with SIGTERM. One warm-up run per platform is not counted.
 
-usage: startup_bench.py --build BUILD_DIR --source SOURCE_DIR [--runs 10] [--work DIR] [--cmake CMAKE]
+usage: startup_bench.py --build BUILD_DIR --source SOURCE_DIR [--runs 10] [--film-runs 3] [--work DIR] [--cmake CMAKE]
                         [--bare BARE_WINDOW] [--env NAME=VALUE ...]
 
 --env adds a variable to the player's environment (e.g. TALVENOR_SPEECH_REALTIME=1)."""
@@ -228,6 +228,7 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--work")
     p.add_argument("--runs", type=int, default=10)
+    p.add_argument("--film-runs", type=int, default=3)
     p.add_argument("--cmake", default="cmake")
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     p.add_argument("--bare", help="the bare window program (bench_bare_window)")
@@ -282,11 +283,12 @@ def main():
                     print(f"  {'memory at the main menu':<44} {rss:5.0f} MB   (target <= 130 MB: "
                           f"{'met' if rss <= 130 else 'NOT met'})")
             if display:
-                player_film, mpv_film = film_memory(inst, env, display)
-                print(f"  {'film playing, player (VmRSS, most)':<44} "
-                      f"{'not measured' if player_film is None else f'{player_film:5.0f} MB'}")
-                print(f"  {'film playing, mpv --vo=x11 (VmRSS, most)':<44} "
-                      f"{'not measured' if mpv_film is None else f'{mpv_film:5.0f} MB'}")
+                films = [film_memory(inst, env, display) for _ in range(args.film_runs)]
+                player_runs = [{"rss": p} for p, _ in films]
+                mpv_runs = [{"rss": m} for _, m in films]
+                player_film = report(f"film playing, player (VmRSS, most), {args.film_runs} runs", player_runs,
+                                     "rss", scale=1, unit="MB")
+                mpv_film = report("film playing, mpv --vo=x11 (VmRSS, most)", mpv_runs, "rss", scale=1, unit="MB")
                 ratio("memory during the film, player / mpv", player_film, mpv_film, 1.8)
     finally:
         if xvfb:

@@ -18,8 +18,30 @@ double SkinFitFactor(double screenWidth, double screenHeight) {
   return std::min(screenWidth / SKIN_SCREEN_WIDTH, screenHeight / SKIN_SCREEN_HEIGHT);
 }
 
+namespace {
+
+// Whether Qt is going to run on X11: asked for by name, or by default where there is an
+// X display and no Wayland one.
+bool QtWillUseX11() {
+  const char* asked = std::getenv("QT_QPA_PLATFORM");
+  if (asked && *asked) {
+    const std::string name(asked);
+    return name == "xcb" || name.rfind("xcb:", 0) == 0;
+  }
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return x && *x && !(wayland && *wayland);
+}
+
+}  // namespace
+
 double FitSkinToScreen(int argc, char** argv) {
   double factor = 1.0;
+  // The main window switches an X display to the skin's size where it offers it, and
+  // then nothing needs fitting. Known from the X server alone: a probe application
+  // would set up the platform a second time (tens of milliseconds of the start).
+  if (QtWillUseX11() && DisplayModeChangeAllowed() && DisplayOffersMode(SKIN_SCREEN_WIDTH, SKIN_SCREEN_HEIGHT))
+    return 1.0;
   {
     // Qt takes none of the player's arguments (it has none of its own).
     int probeArgc = argc > 0 ? 1 : 0;
