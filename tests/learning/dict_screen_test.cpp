@@ -65,8 +65,8 @@ class DictScreenTest : public DictDlgFixture {
   CDictationScreen& Dict() { return m_dlg->DictScreen(); }
   CStudyList& List() { return m_dlg->DictList(); }
   QLineEdit* Edit() { return m_dlg->AnswerEdit(); }
-  QString Blanked() { return m_dlg->RichEdit(1037)->toPlainText(); }
-  QString Marked() { return m_dlg->RichEdit(1039)->toPlainText(); }
+  QString Blanked() { return m_dlg->RichEdit(dict_ids::BLANKED_VIEW)->toPlainText(); }
+  QString Marked() { return m_dlg->RichEdit(dict_ids::MARKED_VIEW)->toPlainText(); }
   QString TextOf(int id) { return m_dlg->Text(id)->GetText(); }
   const ScoreRecord& Scores() { return m_dlg->Users().GetScoreRecord(); }
   int Calls(const std::string& call) const {
@@ -111,8 +111,8 @@ TEST_F(DictScreenTest, OneBlankTypedRightThenWrong) {
   for (const std::string& w : all)
     expected += (w == BlankWords()[0] ? QStringLiteral("(     )") : QString::fromStdString(w)) + " ";
   EXPECT_EQ(Blanked(), expected);
-  EXPECT_EQ(Runs(m_dlg->RichEdit(1037)), (std::vector<TextRun>{{expected, BLACK, false}}));
-  EXPECT_EQ(m_dlg->RichEdit(1037)->currentFont().family(), "Arial");
+  EXPECT_EQ(Runs(m_dlg->RichEdit(dict_ids::BLANKED_VIEW)), (std::vector<TextRun>{{expected, BLACK, false}}));
+  EXPECT_EQ(m_dlg->RichEdit(dict_ids::BLANKED_VIEW)->currentFont().family(), "Arial");
   EXPECT_EQ(Marked(), "");
 
   // Right, in capitals and with a space: marked blue, 100, the true sound.
@@ -125,9 +125,9 @@ TEST_F(DictScreenTest, OneBlankTypedRightThenWrong) {
     if (!runs.empty() && runs.back().colour == r.colour) runs.back().text += r.text;
     else runs.push_back(r);
   }
-  EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), runs);
-  EXPECT_EQ(TextOf(1051), "100");
-  EXPECT_EQ(TextOf(1052), "100");
+  EXPECT_EQ(Runs(m_dlg->RichEdit(dict_ids::MARKED_VIEW)), runs);
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
+  EXPECT_EQ(TextOf(dict_ids::AVERAGE), "100");
   EXPECT_EQ(Scores().DictCount, 1);
   EXPECT_EQ(Scores().DictAverage, 100);
   EXPECT_EQ(Scores().DictDone[0], 1);
@@ -136,19 +136,19 @@ TEST_F(DictScreenTest, OneBlankTypedRightThenWrong) {
   Answer("");
   EXPECT_EQ(List().Position, 1);
   EXPECT_EQ(Marked(), "");
-  EXPECT_EQ(TextOf(1051), "");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "");
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
   EXPECT_EQ(Scores().DictCount, 1);
 
   // Wrong: the comma counts. Red, 0, the average 50.
   Answer(QString::fromStdString(BlankWords()[0]) + ",");
-  EXPECT_EQ(TextOf(1051), "0");
-  EXPECT_EQ(TextOf(1052), "50");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "0");
+  EXPECT_EQ(TextOf(dict_ids::AVERAGE), "50");
   EXPECT_EQ(Scores().DictAverage, 50);
   EXPECT_EQ(Scores().DictDone[1], 1);
   bool red = false;
-  for (const TextRun& r : Runs(m_dlg->RichEdit(1039))) {
+  for (const TextRun& r : Runs(m_dlg->RichEdit(dict_ids::MARKED_VIEW))) {
     if (r.colour == RED) {
       red = true;
       EXPECT_EQ(r.text, QString::fromStdString(BlankWords()[0]) + " ");
@@ -167,8 +167,9 @@ TEST_F(DictScreenTest, EveryWordAtLevelTwo) {
   Answer("TWO");
   Answer("tree");
   EXPECT_EQ(Blanked(), "(one) (TWO) (tree) ");
-  EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), (std::vector<TextRun>{{"one two ", BLUE, true}, {"three ", RED, true}}));
-  EXPECT_EQ(TextOf(1051), "66");
+  EXPECT_EQ(Runs(m_dlg->RichEdit(dict_ids::MARKED_VIEW)),
+            (std::vector<TextRun>{{"one two ", BLUE, true}, {"three ", RED, true}}));
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "66");
   EXPECT_EQ(Scores().DictAverage, 66);
 }
 
@@ -176,11 +177,11 @@ TEST_F(DictScreenTest, ShowAnswer) {
   // One blank, an empty edit: an empty answer, red, 0; the edit keeps its text.
   Enter(0, {"Hello there."});
   Press(dict_ids::SHOW_ANSWER);
-  EXPECT_EQ(TextOf(1051), "0");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "0");
   EXPECT_EQ(Scores().DictCount, 1);
   EXPECT_EQ(Dict().Sentence().Correct, 0);
   bool red = false;
-  for (const TextRun& r : Runs(m_dlg->RichEdit(1039))) red = red || (r.colour == RED && r.bold);
+  for (const TextRun& r : Runs(m_dlg->RichEdit(dict_ids::MARKED_VIEW))) red = red || (r.colour == RED && r.bold);
   EXPECT_TRUE(red);
   // Shown again: nothing left to fill, the next sentence.
   Press(dict_ids::SHOW_ANSWER);
@@ -196,8 +197,9 @@ TEST_F(DictScreenTest, ShowAnswer) {
   Edit()->setText("hello");
   Press(dict_ids::SHOW_ANSWER);
   EXPECT_EQ(Blanked(), "(hello) (     ) ");
-  EXPECT_EQ(Runs(m_dlg->RichEdit(1039)), (std::vector<TextRun>{{"Hello ", BLUE, true}, {"there ", RED, true}}));
-  EXPECT_EQ(TextOf(1051), "50");
+  EXPECT_EQ(Runs(m_dlg->RichEdit(dict_ids::MARKED_VIEW)),
+            (std::vector<TextRun>{{"Hello ", BLUE, true}, {"there ", RED, true}}));
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "50");
   EXPECT_EQ(Edit()->text(), "hello");
 }
 
@@ -269,11 +271,11 @@ TEST_F(DictScreenTest, MovingBetweenSentences) {
     SCOPED_TRACE(testing::Message() << c.command << " from " << c.from);
     if (c.from < 0) List().Position = -1;
     else ASSERT_TRUE(List().SetPosition(c.from));
-    m_dlg->Text(1040)->SetText("translation");
+    m_dlg->Text(dict_ids::TRANSLATION)->SetText("translation");
     m_player.MoveTo(100);
     Press(c.command);
     EXPECT_EQ(List().Position, c.to);
-    EXPECT_EQ(TextOf(1040), "");
+    EXPECT_EQ(TextOf(dict_ids::TRANSLATION), "");
     if (!c.played) {
       EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
       continue;
@@ -287,9 +289,9 @@ TEST_F(DictScreenTest, MovingBetweenSentences) {
 
   // With the practice choice the practice box follows the position.
   Press(dict_ids::PRACTICE_BUTTON);
-  ASSERT_TRUE(m_dlg->Combo(1123)->isEnabled());
+  ASSERT_TRUE(m_dlg->Combo(dict_ids::PRACTICE_BOX)->isEnabled());
   Press(dict_ids::NEXT);
-  EXPECT_EQ(m_dlg->Combo(1123)->currentIndex(), 1);
+  EXPECT_EQ(m_dlg->Combo(dict_ids::PRACTICE_BOX)->currentIndex(), 1);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
 }
 
@@ -322,9 +324,9 @@ TEST_F(DictScreenTest, TranslationAndSpokenSentence) {
   Enter();
   Press(dict_ids::NEXT);
   Press(dict_ids::TRANSLATION_BUTTON);
-  EXPECT_EQ(TextOf(1040), "한");
+  EXPECT_EQ(TextOf(dict_ids::TRANSLATION), "한");
   Press(dict_ids::TRANSLATION_BUTTON);
-  EXPECT_EQ(TextOf(1040), "");
+  EXPECT_EQ(TextOf(dict_ids::TRANSLATION), "");
 
   m_player.MoveTo(100);
   m_board->m_calls.clear();
@@ -333,7 +335,7 @@ TEST_F(DictScreenTest, TranslationAndSpokenSentence) {
   EXPECT_EQ(m_board->m_calls.front(), "AllStop(0)");
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.0);
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
-  EXPECT_EQ(m_dlg->Slider(1050)->GetPos(), 12);
+  EXPECT_EQ(m_dlg->Slider(dict_ids::SEEK)->GetPos(), 12);
   EXPECT_TRUE(m_boxes.empty());
 
   m_board->m_result = 0;
@@ -354,7 +356,7 @@ TEST_F(DictScreenTest, FeedbackSoundsPlayWhileTheWindowWorksAndWhatFollowsWaitsF
   // The score at once, and the window is not held by the sound: a timer fires while
   // it plays.
   EXPECT_LT(clock.elapsed(), 300);
-  EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
   bool ticked = false;
   QTimer::singleShot(50, m_dlg.get(), [&ticked] { ticked = true; });
   ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 1000));
@@ -366,14 +368,14 @@ TEST_F(DictScreenTest, FeedbackSoundsPlayWhileTheWindowWorksAndWhatFollowsWaitsF
   EXPECT_GE(clock.elapsed(), 350);
   clock.restart();
   Answer("nope");
-  EXPECT_EQ(TextOf(1051), "0");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "0");
   ASSERT_TRUE(QTest::qWaitFor([this] { return !Dict().IsFeedbackSoundPlaying(); }, 3000));
   EXPECT_GE(clock.elapsed(), 200);
   // Without its file the sound is left out and the exercise goes on at once.
   std::filesystem::remove(m_install + "/Sound/true.wav");
   Answer("");
   Answer("again");
-  EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
   EXPECT_FALSE(Dict().IsFeedbackSoundPlaying());
   EXPECT_EQ(Scores().DictCount, 3);
 }
@@ -407,7 +409,7 @@ TEST_F(DictScreenTest, AnswersThroughAnInputMethod) {
   QCoreApplication::sendEvent(Edit(), &commit);
   EXPECT_EQ(Edit()->text(), "한글");
   QTest::keyClick(Edit(), Qt::Key_Return);
-  EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
 
   // A character CP949 cannot hold is marked wrong.
   Answer("");
@@ -416,14 +418,14 @@ TEST_F(DictScreenTest, AnswersThroughAnInputMethod) {
   other.setCommitString(QStringLiteral("한😀"));
   QCoreApplication::sendEvent(Edit(), &other);
   QTest::keyClick(Edit(), Qt::Key_Return);
-  EXPECT_EQ(TextOf(1051), "0");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "0");
   EXPECT_EQ(Blanked(), "(\xED\x95\x9C?) ");
   EXPECT_EQ(CDictationScreen::AnswerBytes(QStringLiteral("aə😀b")), "a??b");
 }
 
 TEST_F(DictScreenTest, EnterOnlyFromTheAnswerEdit) {
   Enter(0, {"word"});
-  m_dlg->RichEdit(1037)->setFocus();
+  m_dlg->RichEdit(dict_ids::BLANKED_VIEW)->setFocus();
   Edit()->setText("word");
   QTest::keyClick(m_dlg.get(), Qt::Key_Return);
   EXPECT_EQ(Scores().DictCount, 0);
@@ -458,15 +460,15 @@ TEST_F(DictScreenTest, ChoicesPrepareTheNewSentence) {
   layout.practice = 4;
   Enter(0, {}, layout);
   // The second character's lines: 1, 3, 5.
-  m_dlg->Combo(1091)->setCurrentIndex(2);
-  emit m_dlg->Combo(1091)->activated(2);
+  m_dlg->Combo(dict_ids::CHARACTER_BOX)->setCurrentIndex(2);
+  emit m_dlg->Combo(dict_ids::CHARACTER_BOX)->activated(2);
   EXPECT_EQ(List().Kind, CStudyList::KIND_ROLE);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, List().CurrentCaption()));
   EXPECT_TRUE(Edit()->hasFocus());
   Press(dict_ids::PRACTICE_BUTTON);
   EXPECT_EQ(List().Kind, CStudyList::KIND_PRACTICE);
-  m_dlg->Combo(1123)->setCurrentIndex(3);
-  emit m_dlg->Combo(1123)->activated(3);
+  m_dlg->Combo(dict_ids::PRACTICE_BOX)->setCurrentIndex(3);
+  emit m_dlg->Combo(dict_ids::PRACTICE_BOX)->activated(3);
   EXPECT_EQ(List().Position, 3);
   EXPECT_EQ(Dict().Sentence().Sentence, CaptionText(1, 3));
   // Back to the character chosen in the character box.
@@ -498,9 +500,10 @@ TEST_F(DictScreenTest, ASentenceIsScoredOnce) {
   const Case cases[] = {
       {"Show Answer with a blank open, then the shown word typed", 2, [this] { Press(dict_ids::SHOW_ANSWER); },
        [this] { Answer("there"); }},
-      {"Show Answer with blanks open, twice", 2, [this] { Press(dict_ids::SHOW_ANSWER); }, [this] { Press(dict_ids::SHOW_ANSWER); }},
-      {"every blank typed, then Show Answer", 0,
-       [this] { Answer(QString::fromStdString(BlankWords().at(0))); }, [this] { Press(dict_ids::SHOW_ANSWER); }},
+      {"Show Answer with blanks open, twice", 2, [this] { Press(dict_ids::SHOW_ANSWER); },
+       [this] { Press(dict_ids::SHOW_ANSWER); }},
+      {"every blank typed, then Show Answer", 0, [this] { Answer(QString::fromStdString(BlankWords().at(0))); },
+       [this] { Press(dict_ids::SHOW_ANSWER); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -563,11 +566,11 @@ TEST_F(DictScreenTest, TheAverageAfterALogInIsTheLearnersOwn) {
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_DICT));
   Edit()->setText(QString::fromStdString(BlankWords().at(0)));
   Dict().OnAnswerEntered();
-  ASSERT_EQ(TextOf(1052), "100");
+  ASSERT_EQ(TextOf(dict_ids::AVERAGE), "100");
   LogInThroughTheDialog("Bo");
-  EXPECT_EQ(TextOf(1052), "0");
+  EXPECT_EQ(TextOf(dict_ids::AVERAGE), "0");
   LogInThroughTheDialog("Ara");
-  EXPECT_EQ(TextOf(1052), "100");
+  EXPECT_EQ(TextOf(dict_ids::AVERAGE), "100");
 }
 
 // Captions without letters are passed over in either direction, a word without letters
@@ -590,10 +593,10 @@ TEST_F(DictScreenTest, OnlyLettersAreWrittenDown) {
   const QString sign = Cp949ToQString(note);
   EXPECT_EQ(Blanked(), sign + " (     ) 123 " + sign + " ");
   Answer("sing");
-  EXPECT_EQ(TextOf(1051), "100");
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
 
   // The sentence box: the entry of a practice sentence, else the sentence itself.
-  QComboBox* box = m_dlg->Combo(1123);
+  QComboBox* box = m_dlg->Combo(dict_ids::PRACTICE_BOX);
   ASSERT_FALSE(box->isEnabled());
   EXPECT_EQ(box->currentIndex(), 2);  // practice sentences 0, 1 and 2
   Press(dict_ids::NEXT);

@@ -77,7 +77,7 @@ class PronEngineTest : public PronDlgFixture {
 
   // One turn of the current sentence: the model voice, the ready sound, the learner.
   QString Turn() {
-    CSkinText* verdict = m_dlg->Text(1044);
+    CSkinText* verdict = m_dlg->Text(pron_ids::VERDICT);
     Press(pron_ids::PLAY);
     EXPECT_TRUE(tv_test::WaitFor([&] { return !verdict->GetText().isEmpty(); }, 60000));
     return verdict->GetText();
@@ -106,11 +106,11 @@ TEST_F(PronEngineTest, RightSentencePassesAndTheScoreIsKept) {
   const int recorded = record.PronAverage;
   EXPECT_EQ(first == "Good", recorded >= 45) << recorded;
   // A bar for every word of the sentence.
-  auto* words = dynamic_cast<CWordScoreGraph*>(m_dlg->Static(1048));
+  auto* words = dynamic_cast<CWordScoreGraph*>(m_dlg->Static(pron_ids::WORD_GRAPH));
   EXPECT_EQ(words->WordCount(), 7);
   EXPECT_EQ(words->Word(0), "good");
 
-  m_dlg->Text(1044)->SetText(QString());
+  m_dlg->Text(pron_ids::VERDICT)->SetText(QString());
   Press(pron_ids::PAUSE);
   ASSERT_TRUE(m_dlg->PronList().SetPosition(1));
   const QString second = Turn();

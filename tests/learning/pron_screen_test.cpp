@@ -40,10 +40,10 @@ class PronScreenTest : public PronDlgFixture {
   }
 
   CStudyList& List() { return m_dlg->PronList(); }
-  CVoiceGraph* Voice() { return dynamic_cast<CVoiceGraph*>(m_dlg->Static(1046)); }
-  CWordScoreGraph* Words() { return dynamic_cast<CWordScoreGraph*>(m_dlg->Static(1048)); }
-  QString Verdict() { return m_dlg->Text(1044)->GetText(); }
-  int Indicator() { return m_dlg->Text(1120)->GetState(); }
+  CVoiceGraph* Voice() { return dynamic_cast<CVoiceGraph*>(m_dlg->Static(pron_ids::VOICE_GRAPH)); }
+  CWordScoreGraph* Words() { return dynamic_cast<CWordScoreGraph*>(m_dlg->Static(pron_ids::WORD_GRAPH)); }
+  QString Verdict() { return m_dlg->Text(pron_ids::VERDICT)->GetText(); }
+  int Indicator() { return m_dlg->Text(pron_ids::INDICATOR)->GetState(); }
   const ScoreRecord& Scores() { return m_dlg->Users().GetScoreRecord(); }
 
   int Calls(const std::string& call) const {
@@ -74,7 +74,7 @@ class PronScreenTest : public PronDlgFixture {
   void ExpectAt(int part, int position) {
     EXPECT_EQ(List().Position, position);
     const int caption = List().CurrentCaption();
-    EXPECT_EQ(m_dlg->Text(1047)->GetText(), QString::fromStdString(CaptionText(part, caption)));
+    EXPECT_EQ(m_dlg->Text(pron_ids::SENTENCE)->GetText(), QString::fromStdString(CaptionText(part, caption)));
     EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0 + 10.0 * caption);
   }
 };
@@ -114,14 +114,14 @@ TEST_F(PronScreenTest, OneSentence) {
   m_board->PostLevel(-3000);
   Deliver();
   EXPECT_EQ(Indicator(), 2);
-  EXPECT_EQ(m_dlg->Meter(1094)->GetState(), 2);
+  EXPECT_EQ(m_dlg->Meter(pron_ids::METER)->GetState(), 2);
   // Every sixth level after the first reaches the meter.
   for (int i = 0; i < 5; ++i) m_board->PostLevel(900);
   Deliver();
-  EXPECT_EQ(m_dlg->Meter(1094)->GetLevel(), 0);
+  EXPECT_EQ(m_dlg->Meter(pron_ids::METER)->GetLevel(), 0);
   m_board->PostLevel(900);
   Deliver();
-  EXPECT_EQ(m_dlg->Meter(1094)->GetLevel(), 8100);
+  EXPECT_EQ(m_dlg->Meter(pron_ids::METER)->GetLevel(), 8100);
 
   Attempt(5000);
   EXPECT_EQ(Verdict(), "Good");
@@ -230,8 +230,8 @@ TEST_F(PronScreenTest, RetryPictureGivesWayToSpeakAfterItsTimer) {
 TEST_F(PronScreenTest, AutomaticModeGoesOnByItself) {
   Enter();
   m_dlg->show();
-  CSkinButton* on = m_dlg->Button(1097);
-  CSkinButton* off = m_dlg->Button(1069);
+  CSkinButton* on = m_dlg->Button(pron_ids::AUTO_ON);
+  CSkinButton* off = m_dlg->Button(pron_ids::AUTO_OFF);
   EXPECT_TRUE(off->IsChecked());
   EXPECT_FALSE(on->IsChecked());
   // Each of the pair is bound with the other's id: a click on "on" posts 1069.
@@ -328,7 +328,7 @@ TEST_F(PronScreenTest, MovingBetweenSentences) {
     SCOPED_TRACE(testing::Message() << c.command << " from " << c.from);
     if (c.from < 0) List().Position = -1;
     else ASSERT_TRUE(List().SetPosition(c.from));
-    m_dlg->Text(1128)->SetText("hint");
+    m_dlg->Text(pron_ids::HINT)->SetText("hint");
     m_board->m_calls.clear();
     Press(c.command);
     EXPECT_EQ(List().Position, c.to);
@@ -338,7 +338,7 @@ TEST_F(PronScreenTest, MovingBetweenSentences) {
     }
     EXPECT_EQ(Calls(Tts(1, c.to)), 1);
     ExpectAt(1, c.to);
-    EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+    EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
   }
   EXPECT_TRUE(m_boxes.empty());
 }
@@ -410,12 +410,12 @@ TEST_F(PronScreenTest, HintShowsAndHidesTheTranslation) {
   Enter();
   Press(pron_ids::NEXT);
   Press(pron_ids::HINT_BUTTON);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "한");
   Press(pron_ids::HINT_BUTTON);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
   Press(pron_ids::HINT_BUTTON);
   Press(pron_ids::NEXT);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
 }
 
 // The engine's weak sounds go into the hint line after a result and leave it when the
@@ -440,16 +440,16 @@ TEST_F(PronScreenTest, WeakSoundsInTheHintLine) {
   Attempt(5000);
   EXPECT_EQ(Verdict(), "Good");
   EXPECT_EQ(Calls("GetWeakSounds(2)"), 1);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), WeakSoundLine(light) + "\r\n" + WeakSoundLine(book));
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), WeakSoundLine(light) + "\r\n" + WeakSoundLine(book));
   m_board->m_weakSounds.clear();
   m_board->PostReplayDone();
   Deliver();
   ModelVoiceEnds();
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
   Press(pron_ids::HINT_BUTTON);
   ModelVoiceEnds();
   Attempt(5000);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "한");
   // A failed attempt tells no sounds.
   m_board->m_weakSounds = {light};
   m_board->PostReplayDone();
@@ -458,7 +458,7 @@ TEST_F(PronScreenTest, WeakSoundsInTheHintLine) {
   Attempt(-1);
   Attempt(-1);
   EXPECT_EQ(Verdict(), "Failed");
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "한");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "한");
 }
 
 // Each known confusion has its tip; another sound is told by its letters alone.
@@ -499,7 +499,7 @@ TEST_F(PronScreenTest, LeavingAndEnteringKeepThePosition) {
   Enter();
   Press(pron_ids::NEXT);
   Press(pron_ids::NEXT);
-  m_dlg->Text(1128)->SetText("hint");
+  m_dlg->Text(pron_ids::HINT)->SetText("hint");
   m_board->m_calls.clear();
   Press(pron_ids::HOME);
   EXPECT_EQ(Screen(), SCREEN_MAIN);
@@ -513,9 +513,9 @@ TEST_F(PronScreenTest, LeavingAndEnteringKeepThePosition) {
   // The model curve is there, but nothing is spoken until the learner asks.
   EXPECT_EQ(Calls("SetTtsMagnitude(" + CaptionText(1, 2) + ")"), 1);
   EXPECT_EQ(CallsOf("TtsPlay"), 0);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
-  EXPECT_EQ(m_dlg->Meter(1094)->GetState(), 0);
-  EXPECT_EQ(m_dlg->Slider(1068)->GetPos(), 22);
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
+  EXPECT_EQ(m_dlg->Meter(pron_ids::METER)->GetState(), 0);
+  EXPECT_EQ(m_dlg->Slider(pron_ids::SEEK)->GetPos(), 22);
 }
 
 TEST_F(PronScreenTest, PauseDuringTheReadySoundEndsTheTurn) {
@@ -571,7 +571,7 @@ TEST_F(PronScreenTest, ANewSentenceShowsNoFeedbackOfAnother) {
   const Case cases[] = {
       {"next sentence", [this] { Press(pron_ids::NEXT); }},
       {"previous sentence", [this] { Press(pron_ids::PREVIOUS); }},
-      {"another character", [this] { m_dlg->Combo(1090)->setCurrentIndex(1); }},
+      {"another character", [this] { m_dlg->Combo(pron_ids::CHARACTER_BOX)->setCurrentIndex(1); }},
       {"the practice sentences", [this] { Press(pron_ids::PRACTICE_BUTTON); }},
   };
   for (const Case& c : cases) {
@@ -650,7 +650,7 @@ TEST_F(PronScreenTest, ASentenceTheEngineCannotListenFor) {
     m_board->PostTtsDone();
     Deliver();
     ASSERT_EQ(Calls("ActivateStartSentence(0,500,0)"), 1);
-    EXPECT_EQ(m_dlg->Text(1120)->GetText(), QString::fromUtf8(c.text));
+    EXPECT_EQ(m_dlg->Text(pron_ids::INDICATOR)->GetText(), QString::fromUtf8(c.text));
     EXPECT_EQ(Indicator(), 0);
     EXPECT_FALSE(m_dlg->PronScreen().IsLevelPending());
     if (c.automatic && c.wordless) {
@@ -705,7 +705,7 @@ TEST_F(PronScreenTest, TheIndicatorLineTellsTheAttempt) {
       Deliver();
       Attempt(a);
     }
-    EXPECT_EQ(m_dlg->Text(1120)->GetText(), QString::fromUtf8(c.text));
+    EXPECT_EQ(m_dlg->Text(pron_ids::INDICATOR)->GetText(), QString::fromUtf8(c.text));
   }
 }
 
@@ -746,7 +746,7 @@ TEST_F(PronScreenTest, TheSoundInputFailingIsNotAnAttempt) {
     Deliver();
     EXPECT_EQ(Scores().PronCount, 0);
     EXPECT_EQ(Verdict(), QString());
-    EXPECT_EQ(m_dlg->Text(1120)->GetText(), QString::fromUtf8(listen_line::INPUT_FAILED));
+    EXPECT_EQ(m_dlg->Text(pron_ids::INDICATOR)->GetText(), QString::fromUtf8(listen_line::INPUT_FAILED));
     EXPECT_EQ(CallsOf("ActivateStartSentence"), listens);
   }
 }

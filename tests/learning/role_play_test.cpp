@@ -117,7 +117,7 @@ class RolePlayTest : public MainDlgFixture {
       QTest::qWait(30);
     }
   }
-  int Indicator() { return m_dlg->Text(1121)->GetState(); }
+  int Indicator() { return m_dlg->Text(role_ids::INDICATOR)->GetState(); }
   const ScoreRecord& Scores() { return m_dlg->Users().GetScoreRecord(); }
   std::string LastCall() { return m_board->m_calls.empty() ? "" : m_board->m_calls.back(); }
   bool Called(const std::string& call) {
@@ -168,7 +168,7 @@ TEST_F(RolePlayTest, AttemptsRetryAndScores) {
     EXPECT_TRUE(Role().IsLevelPending());
     Level();
     EXPECT_EQ(Indicator(), 2);
-    EXPECT_EQ(m_dlg->Meter(1086)->GetState(), 2);
+    EXPECT_EQ(m_dlg->Meter(role_ids::METER)->GetState(), 2);
 
     for (size_t k = 0; k < c.attempts.size(); ++k) {
       Attempt(c.attempts[k]);
@@ -200,14 +200,14 @@ TEST_F(RolePlayTest, StandardVoiceGoesLineByLineAndStopsAfterTheLast) {
   StartLoggedIn();
   EnterWith({1});  // captions 1, 3 and 5; 5 is the last
   Press(role_ids::STANDARD_VOICE);
-  EXPECT_TRUE(m_dlg->Button(1041)->IsChecked());
-  EXPECT_FALSE(m_dlg->Button(1026)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(role_ids::STANDARD_VOICE)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(role_ids::FILM_VOICE)->IsChecked());
   m_dlg->Controller().GoToCaption(2);
   m_board->m_calls.clear();
   Press(role_ids::PLAY);
   EXPECT_EQ(LastCall(), Speak(2));
   EXPECT_EQ(List()->GetCurSel(), 2);
-  EXPECT_EQ(m_dlg->Text(1085)->GetText(), QString::fromStdString(CaptionText(1, 2)) + "\r\n한");
+  EXPECT_EQ(m_dlg->Text(role_ids::CAPTION)->GetText(), QString::fromStdString(CaptionText(1, 2)) + "\r\n한");
   EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
 
   m_board->PostTtsDone();
@@ -233,8 +233,8 @@ TEST_F(RolePlayTest, StandardVoiceGoesLineByLineAndStopsAfterTheLast) {
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List()->GetCurSel(), 0);
-  EXPECT_EQ(m_dlg->Slider(1043)->GetPos(), 0);
-  EXPECT_EQ(m_dlg->Text(1085)->GetText(), "");
+  EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Text(role_ids::CAPTION)->GetText(), "");
 }
 
 TEST_F(RolePlayTest, FailedSpeechOutputPausesWithTheWarning) {
@@ -276,18 +276,18 @@ TEST_F(RolePlayTest, VoiceButtons) {
   Press(role_ids::FILM_VOICE);  // already down
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   EXPECT_TRUE(m_board->m_calls.empty());
-  EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(role_ids::FILM_VOICE)->IsChecked());
   Press(role_ids::STANDARD_VOICE);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_EQ(m_board->m_calls, std::vector<std::string>{"AllStop(0)"});
-  EXPECT_TRUE(m_dlg->Button(1041)->IsChecked());
-  EXPECT_FALSE(m_dlg->Button(1026)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(role_ids::STANDARD_VOICE)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(role_ids::FILM_VOICE)->IsChecked());
   m_board->m_calls.clear();
   Press(role_ids::STANDARD_VOICE);
   EXPECT_TRUE(m_board->m_calls.empty());
   Press(role_ids::FILM_VOICE);
-  EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
-  EXPECT_FALSE(m_dlg->Button(1041)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(role_ids::FILM_VOICE)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(role_ids::STANDARD_VOICE)->IsChecked());
 }
 
 TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
@@ -295,7 +295,7 @@ TEST_F(RolePlayTest, LevelMeterAndTheEngineFallingSilent) {
   EnterWith({0});
   Press(role_ids::PLAY);
   Tick();
-  CLevelMeter* meter = m_dlg->Meter(1086);
+  CLevelMeter* meter = m_dlg->Meter(role_ids::METER);
   // The first level starts the indicator; then the meter takes every sixth.
   for (int k = 1; k <= 13; ++k) {
     Level(-7000 + 100 * k);
@@ -465,9 +465,9 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
   StartLoggedIn();
   EnterWith({0});
   m_dlg->Controller().GoToCaption(1);
-  m_dlg->Slider(1043)->SetRange(0, 5);
+  m_dlg->Slider(role_ids::SEEK)->SetRange(0, 5);
   Press(role_ids::PAUSE);
-  EXPECT_EQ(m_dlg->Slider(1043)->GetMax(), 200) << "each command sets the film's range";
+  EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetMax(), 200) << "each command sets the film's range";
   const QString en = QString::fromStdString(CaptionText(1, 1));
   struct Case {
     int button;
@@ -481,7 +481,7 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
     Press(c.button);
     EXPECT_EQ(List()->IsLanguageShown(0), c.english) << c.button;
     EXPECT_EQ(List()->IsLanguageShown(1), c.korean) << c.button;
-    EXPECT_EQ(m_dlg->Text(1085)->GetText(), c.display) << c.button;
+    EXPECT_EQ(m_dlg->Text(role_ids::CAPTION)->GetText(), c.display) << c.button;
   }
   Press(role_ids::PLAY);
   m_player.Advance(3);
@@ -489,8 +489,8 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_STOPPED);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List()->GetCurSel(), 0);
-  EXPECT_EQ(m_dlg->Slider(1043)->GetPos(), 0);
-  EXPECT_EQ(m_dlg->Text(1085)->GetText(), "");
+  EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Text(role_ids::CAPTION)->GetText(), "");
   EXPECT_EQ(Indicator(), 0);
 }
 
@@ -526,7 +526,7 @@ TEST_F(RolePlayTest, AnAttemptAfterPauseIsIgnored) {
       EXPECT_EQ(Scores().RoleCount, 0);
       EXPECT_EQ(Scores().PronCount, 0);
       EXPECT_NE(m_player.GetPlayState(), PLAYSTATE_PLAYING);
-      EXPECT_EQ(m_dlg->Text(1044)->GetText(), "");
+      EXPECT_EQ(m_dlg->Text(pron_ids::VERDICT)->GetText(), "");
     }
   }
 }
@@ -559,11 +559,11 @@ TEST_F(RolePlayTest, ALineTheEngineCannotListenFor) {
     EXPECT_EQ(Indicator(), 0);
     EXPECT_EQ(Scores().RoleCount, 0);
     if (!c.wordless) {
-      EXPECT_EQ(m_dlg->Text(1121)->GetText(), QStringLiteral("마이크를 찾을 수 없습니다"));
+      EXPECT_EQ(m_dlg->Text(role_ids::INDICATOR)->GetText(), QStringLiteral("마이크를 찾을 수 없습니다"));
       EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
       continue;
     }
-    EXPECT_EQ(m_dlg->Text(1121)->GetText(), QStringLiteral("인식할 수 없는 대사"));
+    EXPECT_EQ(m_dlg->Text(role_ids::INDICATOR)->GetText(), QStringLiteral("인식할 수 없는 대사"));
     if (c.filmVoice) {
       EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
     } else {
@@ -576,7 +576,7 @@ TEST_F(RolePlayTest, ALineTheEngineCannotListenFor) {
     m_dlg->Controller().Play();
     Tick();
     ASSERT_EQ(LastCall(), Listen(2));
-    EXPECT_EQ(m_dlg->Text(1121)->GetText(), "");
+    EXPECT_EQ(m_dlg->Text(role_ids::INDICATOR)->GetText(), "");
   }
 }
 
@@ -618,7 +618,7 @@ TEST_F(RolePlayTest, TheIndicatorLineTellsTheAttempt) {
       Level(c.level);
       Attempt(a);
     }
-    EXPECT_EQ(m_dlg->Text(1121)->GetText(), QString::fromUtf8(c.text));
+    EXPECT_EQ(m_dlg->Text(role_ids::INDICATOR)->GetText(), QString::fromUtf8(c.text));
   }
 }
 
@@ -681,7 +681,7 @@ TEST_F(RolePlayTest, TheSoundInputFailingIsNotAnAttempt) {
     m_board->PostNoMatch(nullptr, SPEECH_NOMATCH_DEVICE_FAILED);
     Deliver();
     EXPECT_EQ(Scores().RoleCount, 0);
-    EXPECT_EQ(m_dlg->Text(1121)->GetText(), QString::fromUtf8(listen_line::INPUT_FAILED));
+    EXPECT_EQ(m_dlg->Text(role_ids::INDICATOR)->GetText(), QString::fromUtf8(listen_line::INPUT_FAILED));
     EXPECT_EQ(std::count(m_board->m_calls.begin(), m_board->m_calls.end(), Listen(0)), listens);
     EXPECT_EQ(LastCall(), "AllStop(0)");
   }

@@ -110,7 +110,7 @@ TEST_F(ScoreScreenTest, ProgressChartOfTheLast30Days) {
   auto* chart = dynamic_cast<CProgressChart*>(m_dlg->findChild<QWidget*>("progressChart"));
   ASSERT_NE(chart, nullptr);
   EXPECT_TRUE(chart->isVisible());
-  const QRect site = m_dlg->Button(1105)->geometry();
+  const QRect site = m_dlg->Button(score_ids::SITE)->geometry();
   EXPECT_GT(chart->geometry().left(), site.right());
   EXPECT_TRUE(chart->geometry().intersects(QRect(0, site.top(), 4000, site.height())));
   for (int id : {1111, 1112, 1113, 1114, 1115, 1116, 1117, 1118, 1119, 1105})

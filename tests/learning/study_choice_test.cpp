@@ -46,7 +46,7 @@ class StudyChoiceTest : public PronDlgFixture {
     const int caption = list.CurrentCaption();
     ASSERT_GE(caption, 0);
     if (sentenceShown) {
-      EXPECT_EQ(m_dlg->Text(1047)->GetText(), QString::fromStdString(CaptionText(1, caption)));
+      EXPECT_EQ(m_dlg->Text(pron_ids::SENTENCE)->GetText(), QString::fromStdString(CaptionText(1, caption)));
     }
     EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 2.0 + 10.0 * caption);
     EXPECT_EQ(m_dlg->Controller().GetCurrent(), caption);
@@ -75,7 +75,7 @@ TEST_F(StudyChoiceTest, OneCharactersLinesByRoleNumber) {
   DiscLayout layout;
   layout.captions = 3;
   EnterPron(layout);
-  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Ann", "Ben", "복습"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(pron_ids::CHARACTER_BOX)), (QStringList{"[ALL]", "Ann", "Ben", "복습"}));
   CStudyList& list = m_dlg->PronList();
   ChooseCharacter(1090, 1);
   EXPECT_EQ(list.Kind, CStudyList::KIND_ROLE);
@@ -109,19 +109,19 @@ TEST_F(StudyChoiceTest, WhereTheStudyStarts) {
     SCOPED_TRACE(c.name);
     m_dlg->Users().iPronIndex = c.remembered;
     m_player.MoveTo(150);
-    m_dlg->Text(1128)->SetText("hint");
+    m_dlg->Text(pron_ids::HINT)->SetText("hint");
     m_board->m_calls.clear();
     ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_PRON, c.entry, false));
     EXPECT_EQ(ListEntries(list), c.entries);
     ExpectAgree(list, c.position);
-    EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
-    EXPECT_EQ(m_dlg->Slider(1068)->GetText(), QString::asprintf("00 : %02d", 2 + 10 * list.CurrentCaption()));
+    EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
+    EXPECT_EQ(m_dlg->Slider(pron_ids::SEEK)->GetText(), QString::asprintf("00 : %02d", 2 + 10 * list.CurrentCaption()));
   }
   // setChoice shows the choice in the character box; [ALL] shows entry 0.
   ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_PRON, 2, true));
-  EXPECT_EQ(m_dlg->Combo(1090)->currentIndex(), 2);
+  EXPECT_EQ(m_dlg->Combo(pron_ids::CHARACTER_BOX)->currentIndex(), 2);
   ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_PRON, 7, true));
-  EXPECT_EQ(m_dlg->Combo(1090)->currentIndex(), 0);
+  EXPECT_EQ(m_dlg->Combo(pron_ids::CHARACTER_BOX)->currentIndex(), 0);
 }
 
 TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
@@ -134,33 +134,33 @@ TEST_F(StudyChoiceTest, PracticeSentencesFromTheBox) {
   Press(pron_ids::PRACTICE_BUTTON);
   EXPECT_EQ(DisplayState(1124), 2);
   EXPECT_EQ(DisplayState(1125), 0);
-  EXPECT_TRUE(m_dlg->Combo(1122)->isEnabled());
-  EXPECT_FALSE(m_dlg->Combo(1090)->isEnabled());
+  EXPECT_TRUE(m_dlg->Combo(pron_ids::PRACTICE_BOX)->isEnabled());
+  EXPECT_FALSE(m_dlg->Combo(pron_ids::CHARACTER_BOX)->isEnabled());
   EXPECT_EQ(list.Kind, CStudyList::KIND_PRACTICE);
   EXPECT_EQ(list.Count, 50);  // the box and the list hold the first 50
-  EXPECT_EQ(m_dlg->Combo(1122)->count(), 50);
+  EXPECT_EQ(m_dlg->Combo(pron_ids::PRACTICE_BOX)->count(), 50);
   ExpectAgree(list, 0);
   // The practice choice starts at the sentence chosen in its box.
   m_dlg->Users().iPronIndex = 3;
-  m_dlg->Combo(1122)->setCurrentIndex(41);
-  emit m_dlg->Combo(1122)->activated(41);
+  m_dlg->Combo(pron_ids::PRACTICE_BOX)->setCurrentIndex(41);
+  emit m_dlg->Combo(pron_ids::PRACTICE_BOX)->activated(41);
   ExpectAgree(list, 41);
   // Moving on shows the position in the box too.
   Press(pron_ids::NEXT);
-  EXPECT_EQ(m_dlg->Combo(1122)->currentIndex(), 42);
+  EXPECT_EQ(m_dlg->Combo(pron_ids::PRACTICE_BOX)->currentIndex(), 42);
   ExpectAgree(list, 42);
 
   // Back to the characters: the character box's choice, the practice box disabled.
   Press(pron_ids::CHARACTER_BUTTON);
   EXPECT_EQ(DisplayState(1124), 0);
   EXPECT_EQ(DisplayState(1125), 2);
-  EXPECT_FALSE(m_dlg->Combo(1122)->isEnabled());
-  EXPECT_TRUE(m_dlg->Combo(1090)->isEnabled());
+  EXPECT_FALSE(m_dlg->Combo(pron_ids::PRACTICE_BOX)->isEnabled());
+  EXPECT_TRUE(m_dlg->Combo(pron_ids::CHARACTER_BOX)->isEnabled());
   EXPECT_EQ(list.Kind, CStudyList::KIND_ALL);
   ExpectAgree(list, 3);
   // The sentence box's position does not follow while it is disabled.
   Press(pron_ids::NEXT);
-  EXPECT_EQ(m_dlg->Combo(1122)->currentIndex(), 42);
+  EXPECT_EQ(m_dlg->Combo(pron_ids::PRACTICE_BOX)->currentIndex(), 42);
 }
 
 TEST_F(StudyChoiceTest, NoPracticeSentencesFallsBackToTheCharacters) {
@@ -175,8 +175,8 @@ TEST_F(StudyChoiceTest, NoPracticeSentencesFallsBackToTheCharacters) {
   EXPECT_EQ(m_boxes[0].buttons, MsgButtons::Ok);
   EXPECT_EQ(DisplayState(1124), 0);
   EXPECT_EQ(DisplayState(1125), 2);
-  EXPECT_TRUE(m_dlg->Combo(1090)->isEnabled());
-  EXPECT_FALSE(m_dlg->Combo(1122)->isEnabled());
+  EXPECT_TRUE(m_dlg->Combo(pron_ids::CHARACTER_BOX)->isEnabled());
+  EXPECT_FALSE(m_dlg->Combo(pron_ids::PRACTICE_BOX)->isEnabled());
   EXPECT_EQ(m_dlg->PronList().Kind, CStudyList::KIND_ROLE);
   EXPECT_EQ(ListEntries(m_dlg->PronList()), (std::vector<int32_t>{1, 3, 5}));
   // The screen paused first.
@@ -192,10 +192,10 @@ TEST_F(StudyChoiceTest, AChoicePausesTheScreen) {
   ChooseCharacter(1090, 1);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PAUSED);
   EXPECT_EQ(m_board->m_calls.front(), "AllStop(0)");
-  EXPECT_EQ(m_dlg->Text(1120)->GetState(), 0);
+  EXPECT_EQ(m_dlg->Text(pron_ids::INDICATOR)->GetState(), 0);
   EXPECT_EQ(m_dlg->PronList().Kind, CStudyList::KIND_ROLE);
   // The learner's curve belongs to the sentence before.
-  EXPECT_EQ(dynamic_cast<CVoiceGraph*>(m_dlg->Static(1046))->LearnerCurve()->nCount, 0u);
+  EXPECT_EQ(dynamic_cast<CVoiceGraph*>(m_dlg->Static(pron_ids::VOICE_GRAPH))->LearnerCurve()->nCount, 0u);
 }
 
 TEST_F(StudyChoiceTest, RandomOrderOnTheDictationScreen) {
@@ -203,7 +203,7 @@ TEST_F(StudyChoiceTest, RandomOrderOnTheDictationScreen) {
   layout.captions = 4;
   layout.roles = 2;
   StartLoggedIn(layout);
-  EXPECT_EQ(m_dlg->Combo(1091)->itemText(3), "[RANDOM]");
+  EXPECT_EQ(m_dlg->Combo(dict_ids::CHARACTER_BOX)->itemText(3), "[RANDOM]");
   SeedRandom(12345);
   int prepared = 0;
   std::set<std::vector<int32_t>> orders;
@@ -215,7 +215,7 @@ TEST_F(StudyChoiceTest, RandomOrderOnTheDictationScreen) {
     orders.insert(entries);
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<int32_t>{0, 1, 2, 3})) << "round " << round;
-    EXPECT_EQ(m_dlg->Combo(1091)->currentIndex(), 3);
+    EXPECT_EQ(m_dlg->Combo(dict_ids::CHARACTER_BOX)->currentIndex(), 3);
     ExpectAgree(list, 0, false);
   }
   EXPECT_EQ(prepared, 6);  // the dictation screen's own step, once per choice
@@ -235,8 +235,8 @@ TEST_F(StudyChoiceTest, ReviewListOnBothScreens) {
   DiscLayout layout;
   layout.roles = 2;  // 6 captions
   StartLoggedIn(layout);
-  EXPECT_EQ(Entries(m_dlg->Combo(1090)).last(), "복습");
-  EXPECT_EQ(Entries(m_dlg->Combo(1091)).mid(3), (QStringList{"[RANDOM]", "복습"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(pron_ids::CHARACTER_BOX)).last(), "복습");
+  EXPECT_EQ(Entries(m_dlg->Combo(dict_ids::CHARACTER_BOX)).mid(3), (QStringList{"[RANDOM]", "복습"}));
   CUserList& users = m_dlg->Users();
   ::setenv("TALVENOR_TODAY", "2026-12-19", 1);
   users.RecordScore(SCREEN_PRON, 4, 20);  // "?" at level 0
@@ -255,7 +255,7 @@ TEST_F(StudyChoiceTest, ReviewListOnBothScreens) {
   EXPECT_EQ(pron.Kind, CStudyList::KIND_REVIEW);
   EXPECT_EQ(ListEntries(pron), (std::vector<int32_t>{1, 4, 2}));
   ExpectAgree(pron, 0);
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), "");
   EXPECT_EQ(pron.NextText(), CaptionText(1, 4));
 
   int prepared = 0;
@@ -264,7 +264,7 @@ TEST_F(StudyChoiceTest, ReviewListOnBothScreens) {
   EXPECT_EQ(dict.Kind, CStudyList::KIND_REVIEW);
   EXPECT_EQ(ListEntries(dict), (std::vector<int32_t>{3, 5}));
   EXPECT_EQ(dict.Position, 0);
-  EXPECT_EQ(m_dlg->Combo(1091)->currentIndex(), 4);
+  EXPECT_EQ(m_dlg->Combo(dict_ids::CHARACTER_BOX)->currentIndex(), 4);
   EXPECT_EQ(prepared, 1);
 
   // Another learner has nothing due: no sentence, and the hint line says why.
@@ -273,15 +273,15 @@ TEST_F(StudyChoiceTest, ReviewListOnBothScreens) {
   ChooseCharacter(1090, 3);
   EXPECT_EQ(pron.Kind, CStudyList::KIND_REVIEW);
   EXPECT_EQ(pron.Count, 0);
-  EXPECT_EQ(m_dlg->Text(1047)->GetText(), "");
-  EXPECT_EQ(m_dlg->Text(1128)->GetText(), nothing);
+  EXPECT_EQ(m_dlg->Text(pron_ids::SENTENCE)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(pron_ids::HINT)->GetText(), nothing);
   Press(pron_ids::PLAY);  // play on the empty list: nothing to say, nothing breaks
-  EXPECT_EQ(m_dlg->Text(1047)->GetText(), "");
+  EXPECT_EQ(m_dlg->Text(pron_ids::SENTENCE)->GetText(), "");
   prepared = 0;
   ASSERT_TRUE(ApplySelection(*m_dlg, SCREEN_DICT, 4, false, [&] { ++prepared; }));
   EXPECT_EQ(dict.Count, 0);
   EXPECT_EQ(prepared, 0);
-  EXPECT_EQ(m_dlg->Text(1040)->GetText(), nothing);
+  EXPECT_EQ(m_dlg->Text(dict_ids::TRANSLATION)->GetText(), nothing);
   ::unsetenv("TALVENOR_TODAY");
 }
 
@@ -295,10 +295,10 @@ TEST_F(StudyChoiceTest, DictationButtonsAndBoxes) {
   EXPECT_TRUE(OnStudyChoiceCommand(*m_dlg, dict, 1126, count));
   EXPECT_EQ(DisplayState(1126), 2);
   EXPECT_EQ(DisplayState(1127), 0);
-  EXPECT_TRUE(m_dlg->Combo(1123)->isEnabled());
-  EXPECT_FALSE(m_dlg->Combo(1091)->isEnabled());
+  EXPECT_TRUE(m_dlg->Combo(dict_ids::PRACTICE_BOX)->isEnabled());
+  EXPECT_FALSE(m_dlg->Combo(dict_ids::CHARACTER_BOX)->isEnabled());
   EXPECT_EQ(m_dlg->DictList().Count, 4);
-  m_dlg->Combo(1123)->setCurrentIndex(2);
+  m_dlg->Combo(dict_ids::PRACTICE_BOX)->setCurrentIndex(2);
   OnStudyChoiceChanged(*m_dlg, dict, 1123, count);
   EXPECT_EQ(m_dlg->DictList().Position, 2);
   EXPECT_TRUE(OnStudyChoiceCommand(*m_dlg, dict, 1127, count));
@@ -316,7 +316,7 @@ TEST_F(StudyChoiceTest, LogInResetsBothScreensToAll) {
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_PRON));
   Press(pron_ids::PRACTICE_BUTTON);
   OnStudyChoiceCommand(*m_dlg, m_dlg->DictScreen(), 1126);
-  m_dlg->Combo(1091)->setCurrentIndex(2);
+  m_dlg->Combo(dict_ids::CHARACTER_BOX)->setCurrentIndex(2);
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
 
   m_dlg->Users().iPronIndex = m_dlg->Users().iDictIndex = 0;  // a log-in starts from the defaults
@@ -333,7 +333,7 @@ TEST_F(StudyChoiceTest, LogInResetsBothScreensToAll) {
     EXPECT_EQ(list->Count, 6);
     EXPECT_EQ(list->Position, 0);
   }
-  EXPECT_EQ(m_dlg->Text(1047)->GetText(), QString::fromStdString(CaptionText(1, 0)));
+  EXPECT_EQ(m_dlg->Text(pron_ids::SENTENCE)->GetText(), QString::fromStdString(CaptionText(1, 0)));
 }
 
 }  // namespace

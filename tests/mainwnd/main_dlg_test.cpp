@@ -43,14 +43,14 @@ TEST_F(MainDlgTest, StartsOnTheMainMenuWithTheTitleLoaded) {
   // The film player's once-made settings, in their order.
   EXPECT_EQ(m_player.PropertyOrder(), (std::vector<int>{23, 24, 26, 22, 1017, 1018, 1021, 1032, 32}));
   for (int id : {1030, 1150, 1043, 1068, 1050}) EXPECT_EQ(m_dlg->Slider(id)->GetMax(), 200) << id;
-  EXPECT_TRUE(m_dlg->Button(1080)->IsChecked());
-  EXPECT_FALSE(m_dlg->Button(1053)->IsChecked());
-  EXPECT_TRUE(m_dlg->Button(1026)->IsChecked());
-  EXPECT_TRUE(m_dlg->Button(1069)->IsChecked());
-  EXPECT_EQ(m_dlg->Button(1125)->GetDisplayState(), 2);
-  EXPECT_FALSE(m_dlg->Combo(1122)->isEnabled());
-  EXPECT_EQ(m_dlg->Control(1001)->toolTip(), "영화보기");
-  EXPECT_EQ(m_dlg->Control(1104)->toolTip(), "");
+  EXPECT_TRUE(m_dlg->Button(film_ids::VOICE_OFF)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(film_ids::VOICE_ON)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(role_ids::FILM_VOICE)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(pron_ids::AUTO_OFF)->IsChecked());
+  EXPECT_EQ(m_dlg->Button(pron_ids::CHARACTER_BUTTON)->GetDisplayState(), 2);
+  EXPECT_FALSE(m_dlg->Combo(pron_ids::PRACTICE_BOX)->isEnabled());
+  EXPECT_EQ(m_dlg->Control(menu_ids::FILM)->toolTip(), "영화보기");
+  EXPECT_EQ(m_dlg->Control(menu_ids::SITE)->toolTip(), "");
   EXPECT_TRUE(m_boxes.empty());
 }
 
@@ -330,8 +330,8 @@ TEST_F(MainDlgTest, FilmPlaysOnAmongTheFilmScreens) {
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 12.5);
   // The play and pause buttons follow the film's state on coming back.
-  EXPECT_EQ(m_dlg->Button(1005)->GetDisplayState(), 2);
-  EXPECT_EQ(m_dlg->Button(1006)->GetDisplayState(), 0);
+  EXPECT_EQ(m_dlg->Button(film_ids::PLAY)->GetDisplayState(), 2);
+  EXPECT_EQ(m_dlg->Button(film_ids::PAUSE)->GetDisplayState(), 0);
 }
 
 TEST_F(MainDlgTest, HomeAndBackResumesWithTheCaptionShown) {
@@ -347,9 +347,9 @@ TEST_F(MainDlgTest, HomeAndBackResumesWithTheCaptionShown) {
   m_player.MoveTo(0);  // whatever moved the film meanwhile, the screen comes back to 13 s
   Press(menu_ids::FILM);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 13.0);
-  EXPECT_EQ(m_dlg->Slider(1030)->GetPos(), 13);
-  EXPECT_EQ(m_dlg->Slider(1030)->GetText(), "00 : 13");
-  EXPECT_EQ(m_dlg->Text(1019)->GetText(), QString::fromStdString(CaptionText(1, 1)) + "\r\n한");
+  EXPECT_EQ(m_dlg->Slider(film_ids::SEEK)->GetPos(), 13);
+  EXPECT_EQ(m_dlg->Slider(film_ids::SEEK)->GetText(), "00 : 13");
+  EXPECT_EQ(m_dlg->Text(film_ids::CAPTION)->GetText(), QString::fromStdString(CaptionText(1, 1)) + "\r\n한");
 }
 
 TEST_F(MainDlgTest, SeekSliderRelease) {
@@ -385,8 +385,8 @@ TEST_F(MainDlgTest, VolumeReleaseShowsOnAllFiveSliders) {
 TEST_F(MainDlgTest, PartButtons) {
   // One part: no second part to choose, and a message from the framework's box.
   ASSERT_TRUE(Start());
-  EXPECT_FALSE(m_dlg->Button(1154)->isEnabled());
-  EXPECT_TRUE(m_dlg->Button(1153)->isEnabled());
+  EXPECT_FALSE(m_dlg->Button(menu_ids::SECOND_PART)->isEnabled());
+  EXPECT_TRUE(m_dlg->Button(menu_ids::FIRST_PART)->isEnabled());
   Press(menu_ids::FIRST_PART);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, "전편과 후편이 없는 단편 CD 입니다.");
@@ -399,14 +399,14 @@ TEST_F(MainDlgTest, PartButtons) {
   two.parts = 2;
   ASSERT_TRUE(Start(two));
   EXPECT_EQ(m_dlg->TitlePart(), 1);
-  EXPECT_TRUE(m_dlg->Button(1154)->isEnabled());
+  EXPECT_TRUE(m_dlg->Button(menu_ids::SECOND_PART)->isEnabled());
   for (int button : {1153, 1154, 1154}) {
     m_player.ClearCalls();
     Press(button);
     const int part = m_dlg->TitlePart();
     EXPECT_EQ(Screen(), SCREEN_MAIN);
     EXPECT_EQ(m_player.CallCount("SetFileName E:\\MPEGAV\\MUSIC0" + std::to_string(part) + ".dat"), 1);
-    EXPECT_EQ(m_dlg->Text(1075)->GetText(), QString("Film part %1").arg(part));
+    EXPECT_EQ(m_dlg->Text(menu_ids::TITLE)->GetText(), QString("Film part %1").arg(part));
   }
   EXPECT_EQ(m_dlg->TitlePart(), 2);
   EXPECT_TRUE(m_boxes.empty());
@@ -424,8 +424,9 @@ TEST_F(MainDlgTest, ChoiceBoxesOfTheTitle) {
     EXPECT_EQ(entries.front(), "[1] " + QString::fromStdString(CaptionText(1, 0)));
     EXPECT_EQ(entries.back(), "[50] " + QString::fromStdString(CaptionText(1, 49)));
   }
-  EXPECT_EQ(Entries(m_dlg->Combo(1090)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "복습"}));
-  EXPECT_EQ(Entries(m_dlg->Combo(1091)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "[RANDOM]", "복습"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(pron_ids::CHARACTER_BOX)), (QStringList{"[ALL]", "Role0", "Role1", "Role2", "복습"}));
+  EXPECT_EQ(Entries(m_dlg->Combo(dict_ids::CHARACTER_BOX)),
+            (QStringList{"[ALL]", "Role0", "Role1", "Role2", "[RANDOM]", "복습"}));
 }
 
 TEST_F(MainDlgTest, DiscRemovedWhileTheFilmPlays) {
@@ -587,15 +588,15 @@ TEST_F(MainDlgTest, IndicatorTimerOnTheMainMenuChangesNothing) {
   m_dlg->RoleScreen().SetIndicator(1);
   ASSERT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
   QTest::qWait(1700);
-  EXPECT_EQ(m_dlg->Text(1121)->GetState(), 1);
-  EXPECT_EQ(m_dlg->Meter(1086)->GetState(), 0);
+  EXPECT_EQ(m_dlg->Text(role_ids::INDICATOR)->GetState(), 1);
+  EXPECT_EQ(m_dlg->Meter(role_ids::METER)->GetState(), 0);
   EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_INDICATOR));
 }
 
 TEST_F(MainDlgTest, SpaceNeverPressesAButton) {
   ASSERT_TRUE(Start());
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-  EXPECT_TRUE(QApplication::sendEvent(m_dlg->Control(1001), &space));
+  EXPECT_TRUE(QApplication::sendEvent(m_dlg->Control(menu_ids::FILM), &space));
   // The dictation's answer edit still takes spaces.
   QLineEdit* edit = m_dlg->AnswerEdit();
   edit->setText("a");

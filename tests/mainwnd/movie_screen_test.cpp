@@ -54,22 +54,22 @@ TEST_F(MovieScreenTest, CaptionRenderingsFollowTheToggles) {
       {true, true, ""},
   };
   for (const Case& c : cases) {
-    if (m_dlg->Button(1081)->IsChecked() != c.hideKorean) Press(film_ids::KOREAN);
-    if (m_dlg->Button(1082)->IsChecked() != c.hideEnglish) Press(film_ids::ENGLISH);
-    EXPECT_EQ(m_dlg->Text(1019)->GetText(), c.text) << c.hideKorean << c.hideEnglish;
+    if (m_dlg->Button(film_ids::KOREAN)->IsChecked() != c.hideKorean) Press(film_ids::KOREAN);
+    if (m_dlg->Button(film_ids::ENGLISH)->IsChecked() != c.hideEnglish) Press(film_ids::ENGLISH);
+    EXPECT_EQ(m_dlg->Text(film_ids::CAPTION)->GetText(), c.text) << c.hideKorean << c.hideEnglish;
   }
 }
 
 TEST_F(MovieScreenTest, KoreanToggleIsSharedWithTheControlBarNotWithRolePlay) {
   StartFilm(3);
   Press(film_ids::KOREAN);
-  EXPECT_TRUE(m_dlg->Button(1081)->IsChecked());
-  EXPECT_TRUE(m_dlg->Button(1148)->IsChecked());
-  EXPECT_FALSE(m_dlg->Button(1088)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(film_ids::KOREAN)->IsChecked());
+  EXPECT_TRUE(m_dlg->Button(bar_ids::KOREAN)->IsChecked());
+  EXPECT_FALSE(m_dlg->Button(role_ids::KOREAN)->IsChecked());
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MOVIEFS2));
   Press(bar_ids::KOREAN);  // back on from the control bar
-  EXPECT_FALSE(m_dlg->Button(1081)->IsChecked());
-  EXPECT_EQ(m_dlg->Text(1136)->GetText(), En(0) + "  한");  // one line on the bar
+  EXPECT_FALSE(m_dlg->Button(film_ids::KOREAN)->IsChecked());
+  EXPECT_EQ(m_dlg->Text(bar_ids::CAPTION)->GetText(), En(0) + "  한");  // one line on the bar
 }
 
 TEST_F(MovieScreenTest, TickShowsCaptionsAndTimeOnEveryFilmScreen) {
@@ -83,15 +83,15 @@ TEST_F(MovieScreenTest, TickShowsCaptionsAndTimeOnEveryFilmScreen) {
     EXPECT_EQ(m_dlg->Text(text)->GetText(), En(cur) + (screen == SCREEN_MOVIEFS2 ? "  한" : "\r\n한")) << screen;
     if (screen == SCREEN_MOVIEFS) continue;  // the caption line has no time
     const int s = int(m_player.GetCurrentPosition());
-    EXPECT_EQ(m_dlg->Slider(1150)->GetPos(), s) << screen;
-    EXPECT_EQ(m_dlg->Slider(1030)->GetText(), FormatTime(s)) << screen;
+    EXPECT_EQ(m_dlg->Slider(bar_ids::SEEK)->GetPos(), s) << screen;
+    EXPECT_EQ(m_dlg->Slider(film_ids::SEEK)->GetText(), FormatTime(s)) << screen;
   }
 }
 
 TEST_F(MovieScreenTest, ADraggedSliderIsLeftAlone) {
   StartFilm(3);
   m_dlg->show();
-  CSkinSlider* slider = m_dlg->Slider(1030);
+  CSkinSlider* slider = m_dlg->Slider(film_ids::SEEK);
   QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(5, slider->height() / 2));
   const int32_t held = slider->GetPos();
   const QString text = slider->GetText();
@@ -138,8 +138,8 @@ TEST_F(MovieScreenTest, EndOfTheFilm) {
       EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
     } else {
       EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
-      EXPECT_EQ(m_dlg->Text(1019)->GetText(), "");
-      EXPECT_EQ(m_dlg->Text(1102)->GetText(), "");
+      EXPECT_EQ(m_dlg->Text(film_ids::CAPTION)->GetText(), "");
+      EXPECT_EQ(m_dlg->Text(whole_screen_ids::CAPTION)->GetText(), "");
     }
   }
 }
@@ -190,10 +190,10 @@ TEST_F(MovieScreenTest, NextCaptionAtTheLastStillFlashes) {
   ASSERT_EQ(m_dlg->Controller().GetCurrent(), 5);
   Press(film_ids::NEXT);
   EXPECT_EQ(m_dlg->Controller().GetCurrent(), 5);
-  EXPECT_EQ(m_dlg->Button(1017)->GetDisplayState(), 2);
+  EXPECT_EQ(m_dlg->Button(film_ids::NEXT)->GetDisplayState(), 2);
   EXPECT_TRUE(m_dlg->IsTimerActive(TIMER_FLASH_NEXT));
   QTest::qWait(1700);
-  EXPECT_EQ(m_dlg->Button(1017)->GetDisplayState(), 0);
+  EXPECT_EQ(m_dlg->Button(film_ids::NEXT)->GetDisplayState(), 0);
   EXPECT_FALSE(m_dlg->IsTimerActive(TIMER_FLASH_NEXT));
 }
 
@@ -332,7 +332,7 @@ TEST_F(MovieScreenTest, VoiceCommandsListenAgainOnTheFilmScreens) {
     two.parts = 2;
     StartFilm(3, two);
     Press(film_ids::VOICE_ON);
-    ASSERT_TRUE(m_dlg->Button(1053)->IsChecked());
+    ASSERT_TRUE(m_dlg->Button(film_ids::VOICE_ON)->IsChecked());
     if (c.engineRefuses) m_board->m_result = 0;
     m_board->m_calls.clear();
     c.route();
@@ -342,8 +342,8 @@ TEST_F(MovieScreenTest, VoiceCommandsListenAgainOnTheFilmScreens) {
     const auto start = std::find(calls.rbegin(), calls.rend(), "CNCStart(1)");
     ASSERT_NE(start, calls.rend()) << "listening never started again";
     EXPECT_TRUE(stop == calls.rend() || start < stop) << "stopped after the last start";
-    EXPECT_EQ(m_dlg->Button(1053)->IsChecked(), !c.engineRefuses);
-    EXPECT_EQ(m_dlg->Button(1080)->IsChecked(), c.engineRefuses);
+    EXPECT_EQ(m_dlg->Button(film_ids::VOICE_ON)->IsChecked(), !c.engineRefuses);
+    EXPECT_EQ(m_dlg->Button(film_ids::VOICE_OFF)->IsChecked(), c.engineRefuses);
   }
 }
 
@@ -385,12 +385,12 @@ TEST_F(MovieScreenTest, CaptionClockAndSliderFollowTheFilm) {
   DiscLayout layout;
   layout.duration = 80;
   StartFilm(70, layout);
-  ASSERT_EQ(m_dlg->Slider(1030)->GetText(), FormatTime(70));
+  ASSERT_EQ(m_dlg->Slider(film_ids::SEEK)->GetText(), FormatTime(70));
   m_player.Advance(20);
   m_player.DeliverEvents();
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
-  EXPECT_EQ(m_dlg->Slider(1030)->GetPos(), 0);
-  EXPECT_EQ(m_dlg->Slider(1030)->GetText(), FormatTime(0));
+  EXPECT_EQ(m_dlg->Slider(film_ids::SEEK)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Slider(film_ids::SEEK)->GetText(), FormatTime(0));
 }
 
 }  // namespace
