@@ -5,7 +5,8 @@
 // the capture and worker threads feed them, several recordings at once.
 //   board_room_bench [--quick] [--threads N] [--only CONDITION,...] [--early-end MS]
 // The phoneme table ("--only phonemes" for it alone) has words said with one sound
-// changed as Korean speakers are known to change it (espeak-ng's phoneme input), and
+// changed as Korean speakers are known to change it (espeak-ng's phoneme input, and
+// festival with the word's entry changed in its lexicon), and
 // the same words said right, in a short carrier sentence (a consonant after the word:
 // before a vowel a last consonant runs into it); it counts how often the
 // changed sound is the one the scorer tells the learner of, and how often a word said
@@ -273,17 +274,20 @@ struct Change {
   const char* phone;   // the sentence's sound that carries it (CMU; "" for the last)
   bool added;
   std::vector<std::string> words;
+  // The same change in festival's lexicon (its phone names); "" for the last consonant.
+  const char* festFrom = "";
+  const char* festTo = "";
 };
 
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
-      {"l -> r", "l", "r", "L", false, {"light", "long", "play", "blue", "glass", "hello", "yellow", "lake"}},
-      {"r -> l", "r", "l", "R", false, {"right", "read", "rain", "green", "bread", "free", "river", "road"}},
-      {"f -> p", "f", "p", "F", false, {"fish", "food", "five", "coffee", "friend", "face", "fall", "leaf"}},
-      {"v -> b", "v", "b", "V", false, {"very", "voice", "van", "love", "move", "seven", "visit", "vote"}},
-      {"th -> s", "T", "s", "TH", false, {"think", "thank", "three", "thin", "bath", "mouth", "both", "thing"}},
-      {"dh -> d", "D", "d", "DH", false, {"this", "that", "mother", "they", "then", "father", "weather", "those"}},
-      {"z -> j", "z", "dZ", "Z", false, {"zoo", "zero", "lazy", "easy", "music", "rose", "dozen", "zone"}},
+      {"l -> r", "l", "r", "L", false, {"light", "long", "play", "blue", "glass", "hello", "yellow", "lake"}, "l", "r"},
+      {"r -> l", "r", "l", "R", false, {"right", "read", "rain", "green", "bread", "free", "river", "road"}, "r", "l"},
+      {"f -> p", "f", "p", "F", false, {"fish", "food", "five", "coffee", "friend", "face", "fall", "leaf"}, "f", "p"},
+      {"v -> b", "v", "b", "V", false, {"very", "voice", "van", "love", "move", "seven", "visit", "vote"}, "v", "b"},
+      {"th -> s", "T", "s", "TH", false, {"think", "thank", "three", "thin", "bath", "mouth", "both", "thing"}, "th", "s"},
+      {"dh -> d", "D", "d", "DH", false, {"this", "that", "mother", "they", "then", "father", "weather", "those"}, "dh", "d"},
+      {"z -> j", "z", "dZ", "Z", false, {"zoo", "zero", "lazy", "easy", "music", "rose", "dozen", "zone"}, "z", "jh"},
       {"last dropped", "", "", "", false, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}},
       {"vowel added", "", "@", "", true, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}},
   };
@@ -325,15 +329,54 @@ struct PhonemeItem {
   bool matched = false;
   int weak = -1;      // the sound told for the word, -1 none
   int target = -1;    // the changed sound's place in the word as aligned
-  bool taken = false; // the phone search took the target for another, left it out or added
+  bool toldChange = false;  // the change told is the one made, on that sound
 };
 
+// festival says the word with the change made in its lexicon (so the sentence keeps
+// festival's own rhythm and melody); false when the word has no such sound.
+bool FestivalSays(const std::string& voice, const std::string& word, const Change& c, bool right,
+                  const std::string& wav, const std::string& dir, int serial) {
+  const std::string script = dir + "/f" + std::to_string(serial) + ".scm";
+  std::string change;
+  if (right) change = "(set! tv_flag t)";
+  else if (*c.festFrom)
+    change = std::string("(set! s (mapcar (lambda (y) (list (tv_sub (car y) '") + c.festFrom + " '" + c.festTo +
+             ") (cadr y))) s))";
+  else if (c.added)
+    change = "(if (not (member (car (last (car (car (last s))))) tv_vowels)) "
+             "(begin (set! tv_flag t) (set! s (append s (list (list (list 'ax) 0))))))";
+  else
+    change = "(if (not (member (car (last (car (car (last s))))) tv_vowels)) "
+             "(begin (set! tv_flag t) (set! s (append (reverse (cdr (reverse s))) "
+             "(list (list (reverse (cdr (reverse (car (car (last s)))))) (car (cdr (car (last s))))))))))";
+  std::ofstream(script) << "(voice_" << voice << ")\n"
+                        << "(set! tv_flag nil)\n"
+                        << "(set! tv_vowels '(aa ae ah ao aw ax axr ay eh er ey ih iy ow oy uh uw))\n"
+                        << "(define (tv_sub phones from to)\n"
+                           "  (cond ((null phones) nil)\n"
+                           "        ((and (not tv_flag) (equal? (car phones) from)) (set! tv_flag t) (cons to (cdr phones)))\n"
+                           "        (t (cons (car phones) (tv_sub (cdr phones) from to)))))\n"
+                        << "(set! e (lex.lookup \"" << word << "\" nil))\n"
+                        << "(set! s (car (cdr (cdr e))))\n"
+                        << change << "\n"
+                        << "(if tv_flag (begin (lex.add.entry (list \"" << word << "\" (car (cdr e)) s))\n"
+                        << "  (utt.save.wave (utt.synth (Utterance Text \"i said " << word << " slowly\")) \"" << wav
+                        << "\" 'riff)))\n";
+  std::remove(wav.c_str());
+  const bool ok = std::system(("festival -b " + script + " >/dev/null 2>&1").c_str()) == 0 && access(wav.c_str(), R_OK) == 0;
+  std::remove(script.c_str());
+  return ok;
+}
+
 void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
-  const char* voices[] = {"en-us", "en-us+f3", "en-us+m3", "en-gb"};
+  std::vector<std::string> voices = {"en-us", "en-us+f3", "en-us+m3", "en-gb"};
+  if (Have("festival"))
+    for (const char* v : {"festival:kal_diphone", "festival:ked_diphone", "festival:cmu_us_slt_arctic_hts"})
+      voices.push_back(v);
   std::vector<PhonemeItem> items;
   for (size_t c = 0; c < Changes().size(); ++c)
     for (const std::string& w : Changes()[c].words)
-      for (size_t v = 0; v < std::size(voices); ++v) {
+      for (size_t v = 0; v < voices.size(); ++v) {
         if (quick && v % 2) continue;
         for (int right = 0; right < 2; ++right) items.push_back({c, w, voices[v], right == 1, {}});
       }
@@ -350,11 +393,15 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
       for (size_t k; (k = next++) < items.size();) {
         PhonemeItem& it = items[k];
         const Change& c = Changes()[it.change];
-        const std::string said = it.right ? phonemes[it.word] : Changed(phonemes[it.word], c);
-        if (said.empty()) continue;
         const std::string wav = dir + "/p" + std::to_string(t) + ".wav";
-        const std::string cmd = "espeak-ng -v " + it.voice + " -w " + wav + " \"[[aI s'Ed " + said + " sl'oUli]]\"";
-        if (std::system(cmd.c_str()) != 0) continue;
+        if (it.voice.rfind("festival:", 0) == 0) {
+          if (!FestivalSays(it.voice.substr(9), it.word, c, it.right, wav, dir, int(t))) continue;
+        } else {
+          const std::string said = it.right ? phonemes[it.word] : Changed(phonemes[it.word], c);
+          if (said.empty()) continue;
+          const std::string cmd = "espeak-ng -v " + it.voice + " -w " + wav + " \"[[aI s'Ed " + said + " sl'oUli]]\"";
+          if (std::system(cmd.c_str()) != 0) continue;
+        }
         it.speech = ReadWav(wav);
         if (it.speech.empty()) continue;
         Recording rec = Record(it.speech, CONDITIONS[0], unsigned(k * 13 + 1), dir, int(k));
@@ -368,53 +415,66 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
         for (size_t p = 0; p < w.phones.size(); ++p)
           if (*c.phone ? w.phones[p].phone == c.phone : p + 1 == w.phones.size()) {
             it.target = int(p);
-            const PhoneScore& ph = w.phones[p];
-            it.taken = ph.said != ph.phone || !ph.added.empty();
             break;
           }
+        if (it.weak >= 0 && it.weak == it.target) {
+          // The change told must be the one made: a sound said as another, left out, or
+          // followed by a vowel.
+          const PhoneScore& ph = w.phones[size_t(it.weak)];
+          it.toldChange = c.added ? !ph.added.empty() : *c.phone ? !ph.said.empty() && ph.said != ph.phone && ph.added.empty()
+                                                                  : ph.said.empty();
+        }
         if (std::getenv("BOARD_BENCH_DEBUG")) {
           std::string line;
           for (const PhoneScore& ph : w.phones)
             line += " " + ph.phone + (ph.said != ph.phone ? ">" + (ph.said.empty() ? std::string("-") : ph.said) : "") +
-                    (ph.added.empty() ? "" : "+" + ph.added) + "(" + std::to_string(int(ph.gop)) + ")";
+                    (ph.added.empty() ? "" : "+" + ph.added) + (ph.margin != 0 ? "(" + std::to_string(int(ph.margin)) + ")" : "");
           std::printf("    %s %s %s %s: weak %d target %d score %d:%s\n", c.name, it.right ? "right" : "changed", it.voice.c_str(),
                       it.word.c_str(), it.weak, it.target, w.score, line.c_str());
         }
       }
     });
   for (auto& t : pool) t.join();
-  std::printf("\nSounds: words said with one sound changed (espeak-ng phoneme input, %zu voices) in \"i said ... slowly\",\n"
-              "and the same words said right.\n\n",
-              quick ? size_t(2) : std::size(voices));
-  std::printf("%-14s %6s %7s %9s %9s %7s %9s\n", "change", "words", "scored", "told it", "taken", "right", "right told");
-  int allN = 0, allTold = 0, allRight = 0, allRightTold = 0;
-  for (size_t c = 0; c < Changes().size(); ++c) {
-    int n = 0, scored = 0, told = 0, taken = 0, right = 0, rightTold = 0;
-    for (const PhonemeItem& it : items) {
-      if (it.change != c || it.speech.empty()) continue;
-      if (it.right) {
-        ++right;
-        rightTold += it.matched && it.weak >= 0;
-        continue;
-      }
-      ++n;
-      scored += it.matched;
-      told += it.matched && it.weak >= 0 && it.weak == it.target;
-      taken += it.taken;
-    }
-    allN += n;
-    allTold += told;
-    allRight += right;
-    allRightTold += rightTold;
+  std::printf("\nSounds: words said with one sound changed in \"i said ... slowly\" (espeak-ng phoneme input, %zu voices;\n"
+              "festival with the change in its lexicon, %zu voices), and the same words said right.\n",
+              size_t(std::count_if(voices.begin(), voices.end(), [](const std::string& v) { return v.find(':') == std::string::npos; })),
+              size_t(std::count_if(voices.begin(), voices.end(), [](const std::string& v) { return v.find(':') != std::string::npos; })));
+  auto table = [&](const char* title, auto&& keep) {
+    std::printf("\n%s\n%-14s %6s %7s %9s %9s %7s %9s\n", title, "change", "words", "scored", "told it", "other", "right",
+                "right told");
+    int allN = 0, allTold = 0, allOther = 0, allRight = 0, allRightTold = 0;
     auto pct = [](int v, int of) { return 100.0 * v / std::max(1, of); };
-    std::printf("%-14s %6d %6.1f%% %8.1f%% %8.1f%% %7d %8.1f%%\n", Changes()[c].name, n, pct(scored, n), pct(told, n),
-                pct(taken, n), right, pct(rightTold, right));
-  }
-  std::printf("%-14s %6d %7s %8.1f%% %9s %7d %8.1f%%\n", "all", allN, "", 100.0 * allTold / std::max(1, allN), "",
-              allRight, 100.0 * allRightTold / std::max(1, allRight));
-  std::printf("\ntold it: the changed sound is the one told for its word; taken: the phone search took it for\n"
-              "another sound, left it out or heard a vowel after it; right told: words said right that got a\n"
-              "sound told. Targets: told it >= 80 %%, right told <= 10 %%.  (%.0f s)\n",
+    for (size_t c = 0; c < Changes().size(); ++c) {
+      int n = 0, scored = 0, told = 0, other = 0, right = 0, rightTold = 0;
+      for (const PhonemeItem& it : items) {
+        if (it.change != c || it.speech.empty() || !keep(it)) continue;
+        if (it.right) {
+          ++right;
+          rightTold += it.matched && it.weak >= 0;
+          continue;
+        }
+        ++n;
+        scored += it.matched;
+        told += it.matched && it.toldChange;
+        other += it.matched && it.weak >= 0 && !it.toldChange;
+      }
+      allN += n;
+      allTold += told;
+      allOther += other;
+      allRight += right;
+      allRightTold += rightTold;
+      std::printf("%-14s %6d %6.1f%% %8.1f%% %8.1f%% %7d %8.1f%%\n", Changes()[c].name, n, pct(scored, n), pct(told, n),
+                  pct(other, n), right, pct(rightTold, right));
+    }
+    std::printf("%-14s %6d %7s %8.1f%% %8.1f%% %7d %8.1f%%\n", "all", allN, "", pct(allTold, allN), pct(allOther, allN),
+                allRight, pct(allRightTold, allRight));
+  };
+  table("espeak-ng", [](const PhonemeItem& it) { return it.voice.find(':') == std::string::npos; });
+  table("festival", [](const PhonemeItem& it) { return it.voice.find(':') != std::string::npos; });
+  table("all voices", [](const PhonemeItem&) { return true; });
+  std::printf("\ntold it: the changed sound is the one told for its word, with the change made; other: another\n"
+              "sound or another change was told instead; right told: words said right that got a sound told.\n"
+              "Targets: told it >= 80 %%, right told <= 10 %%.  (%.0f s)\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 

@@ -18,13 +18,12 @@ const char* const PHONES[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D
 
 // The vowel that Korean speakers put after a last consonant ("book" as "booku") is
 // nearest to these.
-const char* const ADDED_VOWELS[] = {"AH", "UH", "IH"};
+const char* const ADDED_VOWELS[] = {"AH", "UH"};
 
 std::string Said(const std::string& phone) { return "p_" + AsciiLower(phone); }
 std::string SaidAs(const std::string& phone, const std::string& other) {
   return "s_" + AsciiLower(phone) + "_" + AsciiLower(other);
 }
-std::string Added(const std::string& vowel) { return "v_" + AsciiLower(vowel); }
 
 // How likely the search takes a confused sound before hearing it. Measured with the
 // phoneme benchmark (bench/board): the model hears a synthesised f as p and v as b
@@ -41,6 +40,11 @@ std::string Weight(double w) {
   std::snprintf(buf, sizeof buf, "%.4f", w);
   return buf;
 }
+
+// How likely a change of one sound in a whole word is before it is heard. The word
+// search is to find the change that fits best, and the scorer tells it only when it
+// fits clearly better (CScorer's margins): so the changes are the likelier a priori.
+double VariantWeight() { return 100.0; }
 
 // A last consonant is left out less often than a synthesised voice swallows one.
 double LeftOutWeight() {
@@ -103,6 +107,8 @@ bool Match(const std::vector<std::string>& names, const std::vector<std::vector<
 
 }  // namespace
 
+std::string Added(const std::string& vowel) { return "v_" + AsciiLower(vowel); }
+
 bool IsVowelPhone(const std::string& phone) {
   static const std::set<std::string> vowels = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER",
                                                "EY", "IH", "IY", "OW", "OY", "UH", "UW"};
@@ -161,6 +167,39 @@ std::string WordSoundsRule(const std::vector<std::vector<std::string>>& pronunci
     alts += (alts.empty() ? "" : " | ") + seq;
   }
   return alts.empty() ? std::string() : "( " + alts + " )";
+}
+
+std::vector<SoundVariant> WordVariants(const std::vector<std::string>& pron, bool beforeVowel) {
+  std::vector<SoundVariant> out;
+  for (size_t k = 0; k < pron.size(); ++k)
+    for (const std::string& other : ConfusedSounds(pron[k])) {
+      SoundVariant v;
+      v.phones = pron;
+      v.phones[k] = other;
+      v.pos = int(k);
+      v.said = other;
+      v.weight = VariantWeight();
+      out.push_back(std::move(v));
+    }
+  if (!beforeVowel && !pron.empty() && DroppedAllowed(pron, pron.size() - 1)) {
+    const int last = int(pron.size()) - 1;
+    SoundVariant dropped;
+    dropped.phones.assign(pron.begin(), pron.end() - 1);
+    dropped.pos = last;
+    dropped.weight = VariantWeight();
+    out.push_back(std::move(dropped));
+    for (const char* vowel : ADDED_VOWELS) {
+      SoundVariant added;
+      added.phones = pron;
+      added.phones.push_back(vowel);
+      added.pos = last;
+      added.said = pron.back();
+      added.added = vowel;
+      added.weight = VariantWeight();
+      out.push_back(std::move(added));
+    }
+  }
+  return out;
 }
 
 bool ReadSaidSounds(const std::vector<std::string>& names,

@@ -24,6 +24,8 @@ struct SaidSound {
 // The sounds that may be said for an expected one, in the Korean speakers' confusions.
 const std::vector<std::string>& ConfusedSounds(const std::string& phone);
 bool IsVowelPhone(const std::string& phone);
+// The name of the phone search's word for a vowel added after a consonant ("v_ah").
+std::string Added(const std::string& vowel);
 
 // Dictionary entries of every name the grammars use.
 std::vector<PronEntry> PhoneSearchEntries();
@@ -36,6 +38,22 @@ std::string WordSoundsRule(const std::vector<std::vector<std::string>>& pronunci
 // The search's hypothesis (its non-filler word names, in order) read back into the
 // words: per word, the pronunciation it took with what was said for each sound. False
 // when the names do not fit the words (then nothing is told).
+// A word said with one of the Korean speakers' changes: its phones, the place of the
+// changed sound in the dictionary's pronunciation, what was said for it ("" left out)
+// and any vowel added after it; how likely the change is before it is heard.
+struct SoundVariant {
+  std::vector<std::string> phones;
+  int pos = -1;
+  std::string said;
+  std::string added;
+  double weight = 1.0;
+};
+
+// The changes of one pronunciation that a learner may make, one sound at a time. Before a
+// word that begins with a vowel the last consonant is neither left out nor followed by a
+// vowel (it runs into the next word).
+std::vector<SoundVariant> WordVariants(const std::vector<std::string>& pron, bool beforeVowel);
+
 bool ReadSaidSounds(const std::vector<std::string>& names,
                     const std::vector<std::vector<std::vector<std::string>>>& words,
                     std::vector<std::vector<SaidSound>>* said);

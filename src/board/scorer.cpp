@@ -11,7 +11,6 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
-#include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 #include <sphinxbase/fsg_model.h>
 #include <sphinxbase/jsgf.h>
@@ -20,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -43,14 +43,19 @@ constexpr double FILLER_ALLOWANCE = 15.0;
 // Cepstral mean normalisation starts each utterance from the model's mean, weighted as
 // this many frames, and then follows the utterance's own mean (see FollowMean).
 constexpr int CMN_PRIOR_FRAMES = 100;
-// A sound that the phone search took for another is told when its own phone also fits
-// its frames at least this much worse per frame than the best single phone; a vowel
-// after a last consonant, when silence fits the vowel's frames this much worse than the
-// vowel (measured with the phoneme table of bench/board's room benchmark).
-constexpr double PHONE_OTHER_GOP = -5.0;
-constexpr double PHONE_ADDED_GOP = -20.0;
-// What a sound left out counts as, per frame.
-constexpr double PHONE_LEFT_OUT_GOP = -60.0;
+// A word said with a sound changed is told when, over the word and the silence beside
+// it, it fits at least this much better per frame of the word than the word as the
+// dictionary says it (measured with the phoneme table of bench/board's room benchmark:
+// synthesised voices fit some changes nearly as well in words said right). An added
+// vowel must also last this many frames: a last consonant's release is shorter.
+double ChangeMargin(const std::string& phone, const std::string& said, const std::string& added) {
+  if (!added.empty()) return 8.0;
+  if (said.empty()) return 7.5;
+  if (phone == "F") return 4.0;
+  if (phone == "L" || phone == "R") return -1e9;
+  return 0.0;
+}
+constexpr int ADDED_VOWEL_FRAMES = 5;
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -142,11 +147,6 @@ std::string OneOf(const std::string& rule) {
   return "#JSGF V1.0;\ngrammar talvenor;\npublic <utterance> = " + rule + ";\n";
 }
 
-ps_decoder_t* FreeDecoder(ps_decoder_t* ps) {
-  ps_free(ps);
-  return nullptr;
-}
-
 std::string Jsgf(const std::vector<std::string>& alternatives) {
   std::string rule;
   for (const auto& alt : alternatives) {
@@ -180,7 +180,7 @@ CScorer::~CScorer() {
   if (m_forced) ps_free(m_forced);
   if (m_loop) ps_free(m_loop);
   if (m_phones) ps_free(m_phones);
-  if (m_judge) ps_free(m_judge);
+  if (m_variants) ps_free(m_variants);
 }
 
 namespace {
@@ -221,7 +221,6 @@ class EntriesFile {
 bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& sentences, std::string* error) {
   err_set_logfp(nullptr);  // PocketSphinx's chatter is of no use to the learner
   m_dictionary = c.dictionary;
-  m_judgedWords = c.judgedWords;
   std::vector<PronEntry> entries;
   if (!ReadPronEntries(c.dictionary, WordsOf(sentences), &entries, error)) return false;
   // Without a memory file the decoders take the whole dictionary: slower, the same scores.
@@ -267,24 +266,19 @@ bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& senten
     if (phones) m_phones = ps_init(phones);
     if (phones) cmd_ln_free_r(phones);
     if (m_phones) m_phonesMean = ModelMean(m_phones);
-    // The judge of single sounds: exactly the frames given, no silence or filler
-    // around, no noise tracking (a few frames of speech would be taken for the noise).
-    cmd_ln_t* judge = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
-                                  phoneDictionary.Path().c_str(), "-compallsen", "yes", "-bestpath", "no",
-                                  "-remove_silence", "no", "-remove_noise", "no", "-fsgusefiller", "yes",
-                                  "-wip", "1.0", "-pip", "1.0", "-beam", "1e-100", "-pbeam", "1e-100",
-                                  "-wbeam", "1e-80", "-dither", "no", nullptr);
-    if (judge) m_judge = ps_init(judge);
-    if (judge) cmd_ln_free_r(judge);
-    // One search per phone, and one that takes whichever phone (or silence) fits best.
-    std::string any;
-    for (const PronEntry& e : PhoneSearchEntries()) {
-      if (e.name.rfind("p_", 0) != 0) continue;
-      any += (any.empty() ? "" : " | ") + e.name;
-      if (m_judge && !SetGrammar(m_judge, "one_" + e.name, OneOf(e.name))) m_judge = FreeDecoder(m_judge);
+    // The word search over the sentence's words and their changes: the forced search's
+    // settings; its words are added per sentence (the phones' dictionary gives it the
+    // added vowels).
+    if (m_phones) {
+      cmd_ln_t* variants = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
+                                       phoneDictionary.Path().c_str(), "-compallsen", "yes", "-bestpath", "no",
+                                       "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0", "-pip",
+                                       "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
+                                       "-dither", "no", nullptr);
+      if (variants) m_variants = ps_init(variants);
+      if (variants) cmd_ln_free_r(variants);
+      if (m_variants) m_variantsMean = ModelMean(m_variants);
     }
-    if (m_judge && !SetGrammar(m_judge, "any", OneOf(any))) m_judge = FreeDecoder(m_judge);
-    if (!m_judge && m_phones) m_phones = FreeDecoder(m_phones);
   }
   return true;
 }
@@ -345,7 +339,15 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
     if (!jsgf.empty() && SetGrammar(m_phones, name, jsgf) && ps_set_search(m_phones, name.c_str()) >= 0) {
       RestartMean(m_phones, m_phonesMean);
       m_phoneUtterance = ps_start_utt(m_phones) >= 0;
-      m_samples.clear();
+    }
+  }
+  m_variantUtterance = false;
+  m_wordVariants.clear();
+  if (m_phoneUtterance && m_variants) {
+    const std::string jsgf = VariantJsgf();
+    if (!jsgf.empty() && SetGrammar(m_variants, name, jsgf) && ps_set_search(m_variants, name.c_str()) >= 0) {
+      RestartMean(m_variants, m_variantsMean);
+      m_variantUtterance = ps_start_utt(m_variants) >= 0;
     }
   }
   return true;
@@ -400,6 +402,110 @@ std::string CScorer::PhoneJsgf(const std::string& sentence,
   return OneOf(rule);
 }
 
+std::string CScorer::VariantJsgf() {
+  m_wordVariants.clear();
+  std::vector<std::pair<std::string, std::string>> added;  // name, phones
+  auto entry = [&](const std::vector<std::string>& phones) {
+    std::string key;
+    for (const std::string& p : phones) key += (key.empty() ? "" : " ") + p;
+    auto it = m_variantNames.find(key);
+    if (it != m_variantNames.end()) return it->second;
+    const std::string name = "q" + std::to_string(++m_variantSerial);
+    m_variantNames[key] = name;
+    added.push_back({name, key});
+    return name;
+  };
+  std::string rule;
+  for (size_t w = 0; w < m_phoneWords.size(); ++w) {
+    const bool beforeVowel = w + 1 < m_phoneWords.size() && IsVowelPhone(m_phoneWords[w + 1].front().front());
+    std::map<std::string, Variant> names;
+    std::string alts;
+    for (const auto& pron : m_phoneWords[w]) {
+      const std::string own = entry(pron);
+      if (names.count(own)) continue;
+      names[own] = {pron, -1, {}, {}};
+      alts += (alts.empty() ? "" : " | ") + std::string("/1.0/ ") + own;
+    }
+    for (const auto& pron : m_phoneWords[w])
+      for (const SoundVariant& v : WordVariants(pron, beforeVowel)) {
+        // An added vowel is a word of its own after the word, so that its length is
+        // known.
+        const std::string vowel = v.added.empty() ? std::string() : Added(v.added);
+        const std::string name = v.added.empty() ? entry(v.phones) : entry(pron) + "+" + vowel;
+        if (names.count(name)) continue;
+        names[name] = {pron, v.pos, v.said, v.added};
+        char weight[32];
+        std::snprintf(weight, sizeof weight, "/%.6f/ ", v.weight);
+        alts += " | " + std::string(weight) + (vowel.empty() ? name : entry(pron) + " " + vowel);
+      }
+    rule += (rule.empty() ? "( " : " ( ") + alts + " )";
+    m_wordVariants.push_back(std::move(names));
+  }
+  for (size_t i = 0; i < added.size(); ++i)
+    if (ps_add_word(m_variants, added[i].first.c_str(), added[i].second.c_str(), i + 1 == added.size()) < 0) {
+      m_variantNames.erase(added[i].second);
+      return {};
+    }
+  return rule.empty() ? std::string() : OneOf(rule);
+}
+
+// The change of each word that the word search found said, in place of what the phone
+// search took: a sound said as another, left out or followed by a vowel.
+void CScorer::ReadVariants(const std::vector<double>& forced, UtteranceScore* result) {
+  int32 best = 0;
+  const char* hyp = ps_get_hyp(m_variants, &best);
+  if (!hyp || !*hyp) return;
+  std::vector<std::string> names;
+  const std::vector<Segment> segs = Segments(m_variants);
+  std::vector<Segment> wordSegs, vowels;
+  for (const Segment& seg : segs) {
+    if (IsFiller(seg.word)) continue;
+    if (seg.word.rfind("v_", 0) == 0 && !names.empty()) {
+      names.back() += "+" + seg.word;
+      vowels.back() = seg;
+      continue;
+    }
+    names.push_back(seg.word);
+    wordSegs.push_back(seg);
+    vowels.push_back(Segment{"", 0, -1, 0});
+  }
+  if (names.size() != m_wordVariants.size() || names.size() != result->words.size()) return;
+  const int frames = int(forced.size());
+  const std::vector<double> changed = PerFrame(segs, frames);
+  for (size_t w = 0; w < names.size(); ++w) {
+    WordScore& ws = result->words[w];
+    auto it = m_wordVariants[w].find(names[w]);
+    if (it == m_wordVariants[w].end()) return;
+    const Variant& v = it->second;
+    ws.weakPhone = -1;
+    bool same = ws.phones.size() == v.pron.size();
+    for (size_t p = 0; same && p < ws.phones.size(); ++p) same = ws.phones[p].phone == v.pron[p];
+    for (PhoneScore& sound : ws.phones) {
+      sound.said = sound.phone;
+      sound.added.clear();
+    }
+    if (v.pos < 0 || !same) continue;
+    // The two searches' paths differ about this word only: compare them from the end of
+    // the word before to the start of the word after, in either path.
+    int a = 0, b = frames - 1;
+    if (w > 0) a = std::min(result->words[w - 1].lastFrame, std::max(wordSegs[w - 1].ef, vowels[w - 1].ef)) + 1;
+    if (w + 1 < names.size()) b = std::max(result->words[w + 1].firstFrame, wordSegs[w + 1].sf) - 1;
+    double gain = 0;
+    for (int k = std::max(0, a); k <= std::min(frames - 1, b); ++k) gain += changed[size_t(k)] - forced[size_t(k)];
+    PhoneScore& sound = ws.phones[size_t(v.pos)];
+    sound.margin = gain / std::max(1, ws.lastFrame - ws.firstFrame + 1);
+    if (sound.margin < ChangeMargin(sound.phone, v.said, v.added)) continue;
+    if (!v.added.empty() && vowels[w].ef - vowels[w].sf + 1 < ADDED_VOWEL_FRAMES) continue;
+    sound.said = v.said;
+    sound.added = v.added;
+    if (!v.added.empty()) {
+      sound.addedFirst = std::clamp(vowels[w].sf, 0, frames - 1);
+      sound.addedLast = std::clamp(vowels[w].ef, 0, frames - 1);
+    }
+    ws.weakPhone = v.pos;
+  }
+}
+
 // ps_set_jsgf_string would do this too but keeps the parsed grammar for ever.
 bool CScorer::SetGrammar(ps_decoder_t* ps, const std::string& name, const std::string& jsgfText) {
   jsgf_t* jsgf = jsgf_parse_string(jsgfText.c_str(), nullptr);
@@ -425,7 +531,10 @@ void CScorer::Feed(const int16_t* samples, long n) {
   if (m_phoneUtterance) {
     ps_process_raw(m_phones, samples, size_t(n), FALSE, FALSE);
     FollowMean(m_phones);
-    m_samples.insert(m_samples.end(), samples, samples + n);
+  }
+  if (m_variantUtterance) {
+    ps_process_raw(m_variants, samples, size_t(n), FALSE, FALSE);
+    FollowMean(m_variants);
   }
 }
 
@@ -471,19 +580,6 @@ void AlignPhones(ps_decoder_t* search, const std::vector<std::vector<std::vector
   }
 }
 
-// The acoustic score of the search's hypothesis; false when it found none.
-bool HypothesisScore(ps_decoder_t* ps, double* ascr, std::string* word) {
-  int32 best = 0;
-  const char* hyp = ps_get_hyp(ps, &best);
-  if (!hyp || !*hyp) return false;
-  *ascr = 0;
-  for (const Segment& s : Segments(ps)) {
-    *ascr += s.ascr;
-    if (!IsFiller(s.word) && word) *word = s.word;
-  }
-  return true;
-}
-
 }  // namespace
 
 UtteranceScore CScorer::End() {
@@ -495,6 +591,9 @@ UtteranceScore CScorer::End() {
   const bool phones = m_phoneUtterance;
   m_phoneUtterance = false;
   if (phones) ps_end_utt(m_phones);
+  const bool variants = m_variantUtterance;
+  m_variantUtterance = false;
+  if (variants) ps_end_utt(m_variants);
   int32 best = 0;
   const char* hyp = ps_get_hyp(m_forced, &best);
   if (!hyp || !*hyp) return result;
@@ -578,90 +677,9 @@ UtteranceScore CScorer::End() {
   result.pron = GopToPron(result.gop);
   if (phones) {
     AlignPhones(m_phones, m_phoneWords, &result, frames);
-    JudgeSounds(&result);
+    if (variants) ReadVariants(f, &result);
   }
   return result;
-}
-
-// Each sound of the weakest words over its own frames: the expected phone against the
-// best single phone (or silence) for the same frames, per frame. Judged alone, a sound
-// keeps its own audio; spread over the free loop's segments, which seldom match the
-// sentence's sounds, a short sound would be judged by its neighbours. A sound that the
-// phone search took for another, left out or followed by a vowel counts as weaker.
-void CScorer::JudgeSounds(UtteranceScore* result) {
-  std::vector<size_t> order;
-  for (size_t w = 0; w < result->words.size(); ++w)
-    if (!result->words[w].phones.empty()) order.push_back(w);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return result->words[a].gop < result->words[b].gop; });
-  if (m_judgedWords > 0 && order.size() > size_t(m_judgedWords)) order.resize(size_t(m_judgedWords));
-  if (order.empty()) return;
-  // The utterance's cepstra once; each sound is then searched over its own frames.
-  fe_t* fe = ps_get_fe(m_judge);
-  mfcc_t** cep = nullptr;
-  int32 cepFrames = 0;
-  if (!fe || fe_start_utt(fe) < 0 ||
-      fe_process_utt(fe, m_samples.data(), m_samples.size(), &cep, &cepFrames) < 0 || !cep)
-    return;
-  // Normalised by the utterance's own mean: the other searches' mean is of features with
-  // the noise removed.
-  std::vector<float> mean(size_t(fe_get_output_size(fe)), 0.0f);
-  for (int f = 0; f < cepFrames; ++f)
-    for (size_t i = 0; i < mean.size(); ++i) mean[i] += float(cep[f][i]) / float(std::max(1, int(cepFrames)));
-  // Per frame, how much worse `phone` fits frames first..last than the best of all
-  // (or than `against` when given).
-  auto judge = [&](const std::string& phone, const std::string& against, int first, int last, std::string* heard) {
-    // Two frames more on either side: the live features lose some at the ends.
-    const int a = std::max(0, first - 2), b = std::min(int(cepFrames) - 1, last + 2);
-    if (b < a) return 0.0;
-    double score[2] = {0, 0};
-    for (int pass = 0; pass < 2; ++pass) {
-      const std::string search = pass == 0 ? "one_p_" + AsciiLower(phone) : against.empty() ? "any" : "one_p_" + AsciiLower(against);
-      if (ps_set_search(m_judge, search.c_str()) < 0) return 0.0;
-      RestartMean(m_judge, mean);
-      if (ps_start_utt(m_judge) < 0) return 0.0;
-      ps_process_cep(m_judge, cep + a, b - a + 1, FALSE, FALSE);
-      ps_end_utt(m_judge);
-      // Frames that no phone covers tell nothing; frames that only the expected phone
-      // cannot cover, that it fits as badly as anything can.
-      if (!HypothesisScore(m_judge, &score[pass], pass == 0 ? nullptr : heard)) {
-        if (pass == 1) return 0.0;
-        score[0] = -1e9;
-      }
-    }
-    if (score[0] < -1e8) return WORD_GOP_BAD;
-    if (heard->rfind("p_", 0) == 0) *heard = AsciiUpper(heard->substr(2));
-    return std::min(0.0, score[0] - score[1]) / std::max(1, last - first + 1);
-  };
-  // The weakest words have every sound judged, the others only the sounds that the
-  // phone search took for something else.
-  std::vector<bool> whole(result->words.size(), false);
-  for (size_t w : order) whole[w] = true;
-  for (size_t w = 0; w < result->words.size(); ++w) {
-    WordScore& ws = result->words[w];
-    double weakest = 1.0;
-    for (size_t p = 0; p < ws.phones.size(); ++p) {
-      PhoneScore& sound = ws.phones[p];
-      const bool other = sound.said != sound.phone;
-      if (!whole[w] && !other && sound.added.empty()) continue;
-      sound.judged = true;
-      if (sound.said.empty()) sound.gop = PHONE_LEFT_OUT_GOP;
-      else sound.gop = judge(sound.phone, "", sound.firstFrame, sound.lastFrame, &sound.heard);
-      bool weak = other && sound.gop < PHONE_OTHER_GOP;
-      if (!sound.added.empty()) {
-        // The vowel counts when silence does not fit its frames about as well.
-        std::string h;
-        sound.addedGop = judge("SIL", sound.added, sound.addedFirst, sound.addedLast, &h);
-        if (sound.addedGop < PHONE_ADDED_GOP) weak = true;
-        else sound.added.clear();
-      }
-      if (weak && sound.gop < weakest) {
-        weakest = sound.gop;
-        ws.weakPhone = int(p);
-      }
-    }
-  }
-  fe_free_2d(cep);
 }
 
 UtteranceScore CScorer::ScoreRecording(const std::vector<std::string>& alternatives,

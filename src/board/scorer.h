@@ -6,12 +6,14 @@
 // mapped onto 0..100. Audio is fed while the learner speaks, so that only the end of
 // the search is left when the utterance ends.
 //
-// For a sentence a third search aligns its sounds (board/phone_grammar.h), with the
-// sounds Korean speakers are known to say for some of them as alternatives; a sound
-// taken for another, left out or followed by a vowel is then judged on its own frames
-// against the best single phone, and told when that confirms it.
+// For a sentence a third search aligns its sounds (board/phone_grammar.h), and a fourth
+// hears the sentence with each word also said with one of the changes Korean speakers
+// are known to make (a sound said as another, a last consonant left out or followed by a
+// vowel): a change is told where the changed word fits the audio clearly better than
+// the word itself.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,26 +25,21 @@ struct ScorerConfig {
   std::string modelDir = "/usr/share/pocketsphinx/model/en-us/en-us";
   std::string dictionary = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
   std::string phoneLm = "/usr/share/pocketsphinx/model/en-us/en-us-phone.lm.bin";
-  // How many of an utterance's weakest words have their sounds judged (0: every word).
-  int judgedWords = 2;
 };
 
 // One sound of a word as the forced search over phones aligned it.
 struct PhoneScore {
   std::string phone;  // expected, CMU phone set ("L")
-  std::string said;   // what the phone search took: the phone, a sound often said for
-                      // it ("R"), or "" when it was left out
+  std::string said;   // what was said: the phone, a sound often said for it ("R"), or ""
+                      // when it was left out
   std::string added;  // a vowel said after a word's last consonant, or ""
-  // Per frame, the expected phone against the best single phone over the same frames
-  // (<= 0); judged for the weakest words and for sounds taken for another, 0 for the
-  // others.
-  double gop = 0.0;
-  bool judged = false;
   int firstFrame = 0;
-  int lastFrame = -1;  // before firstFrame when left out
+  int lastFrame = -1;  // before firstFrame when the phone search found it left out
   int addedFirst = 0, addedLast = -1;
-  double addedGop = 0.0;  // silence against the vowel over the vowel's frames
-  std::string heard;  // the best single phone over its frames ("SIL" for silence)
+  // How much better the word said with this sound changed fits the audio than the word
+  // as the dictionary says it, over the word and the silence beside it, per frame of the
+  // word (for the word search's best change of the word; 0 for the other sounds).
+  double margin = 0.0;
 };
 
 struct WordScore {
@@ -101,7 +98,6 @@ class CScorer {
  private:
   bool SetGrammar(ps_decoder_t* ps, const std::string& name, const std::string& jsgf);
   // The sentence as a grammar of its sounds, each pronunciation of a word an alternative.
-  void JudgeSounds(UtteranceScore* result);
   std::string PhoneJsgf(const std::string& sentence, std::vector<std::vector<std::vector<std::string>>>* words);
 
   std::string m_dictionary;
@@ -110,10 +106,23 @@ class CScorer {
   // The forced search over the sentence's phones, each phone a word of its own (the
   // library of this age gives no phone segments of a word search).
   ps_decoder_t* m_phones = nullptr;
-  // Judges one sound over its frames: the expected phone against the best of all.
-  ps_decoder_t* m_judge = nullptr;
-  std::vector<int16_t> m_samples;  // of the utterance, for the judge
-  int m_judgedWords = 2;
+  // The sentence with each word also said with one of the known changes, whole words in
+  // their context: which of them the learner said.
+  ps_decoder_t* m_variants = nullptr;
+  std::vector<float> m_variantsMean;
+  bool m_variantUtterance = false;
+  std::map<std::string, std::string> m_variantNames;  // phones -> its entry's name
+  int m_variantSerial = 0;
+  // Per word of the utterance: each alternative's name -> the change it stands for (pos
+  // -1: the word as the dictionary says it), with the pronunciation it changes.
+  struct Variant {
+    std::vector<std::string> pron;
+    int pos = -1;
+    std::string said, added;
+  };
+  std::vector<std::map<std::string, Variant>> m_wordVariants;
+  std::string VariantJsgf();
+  void ReadVariants(const std::vector<double>& forcedPerFrame, UtteranceScore* result);
   std::vector<float> m_forcedMean, m_loopMean, m_phonesMean;  // the model's cepstral means
   bool m_inUtterance = false;
   bool m_phoneUtterance = false;

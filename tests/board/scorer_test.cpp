@@ -172,6 +172,39 @@ TEST(Scorer, TellsTheSoundSaidAsAnother) {
   for (const WordScore& w : command.words) EXPECT_TRUE(w.phones.empty()) << w.word;
 }
 
+// The changes of a word's end: a last consonant left out, a vowel said after it. Said
+// right, the same sentence has nothing to tell.
+TEST(Scorer, TellsALastConsonantLeftOutOrFollowedByAVowel) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  struct Case {
+    std::string sentence, phonemes;
+    size_t word;
+    int phone;  // -1: nothing told
+    std::string said, added;  // added: "+" for any vowel
+  };
+  const Case cases[] = {
+      {"i said hand slowly", "aI s'Ed h'and@ sl'oUli", 2, 3, "D", "+"},
+      {"i said book slowly", "aI s'Ed b'Uk@ sl'oUli", 2, 2, "K", "+"},
+      {"i said milk slowly", "aI s'Ed m'Il sl'oUli", 2, 3, "", ""},
+      {"i said hand slowly", "aI s'Ed h'and sl'oUli", 2, -1, "", ""},
+      {"i said book slowly", "aI s'Ed b'Uk sl'oUli", 2, -1, "", ""},
+      {"i said milk slowly", "aI s'Ed m'Ilk sl'oUli", 2, -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    const UtteranceScore r = scorer.ScoreRecording({c.sentence}, SaidAsPhonemes(c.phonemes));
+    ASSERT_TRUE(r.matched) << c.phonemes;
+    ASSERT_GT(r.words.size(), c.word) << c.phonemes;
+    const WordScore& w = r.words[c.word];
+    ASSERT_EQ(w.weakPhone, c.phone) << c.phonemes;
+    if (c.phone < 0) continue;
+    EXPECT_EQ(w.phones[size_t(c.phone)].said, c.said) << c.phonemes;
+    // Which vowel it was matters not to the learner.
+    EXPECT_EQ(w.phones[size_t(c.phone)].added.empty(), c.added.empty()) << c.phonemes;
+  }
+}
+
 // The phone search's words read back into the sentence: a sound taken for another, a
 // last consonant left out (also when the next word begins with it) or followed by a
 // vowel, and a word's second pronunciation.
