@@ -240,13 +240,27 @@ struct Outcome {
   double endDelayMs = 0;  // end of the utterance after the last word
   int quality = 0;
   double snr = 0;
+  // The sentence with one word replaced, listened to for the sentence: whether it was
+  // scored and whether the replaced word got the lowest bar.
+  bool replacedMatched = false, replacedLowest = false;
+  // Accented readings (espeak-ng voices): the right sentence's score and the same
+  // recording listened to for two other captions.
+  double accent[2] = {0, 0};
+  double accentWrong[2][2] = {{0, 0}, {0, 0}};
 };
 
 struct Item {
-  unsigned caption;
-  size_t voice;
+  unsigned caption = 0;
+  size_t voice = 0;
   std::vector<int16_t> speech;
+  std::vector<int16_t> replaced;  // one word replaced
+  size_t replacedWord = 0;
+  std::vector<int16_t> accent[2];  // Korean-like, Spanish-like (espeak-ng voices only)
 };
+
+const char* const REPLACEMENTS[] = {"yellow", "window", "garden", "pencil", "monkey",
+                                    "silver", "rabbit", "candle", "jacket", "tiger"};
+const char* const ACCENTS[] = {"Korean-like", "Spanish-like"};
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -478,6 +492,74 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
+
+// ---- accented readings: espeak-ng's own phonemes of the sentence, changed word by word
+// as a Korean or a Spanish speaker would, said through its phoneme input. Every word
+// stays recognisable: no change makes another English word of it on purpose.
+
+bool IsVowelChar(char c) { return std::strchr("aeiouAEIOUV03@", c) != nullptr; }
+
+std::string KoreanWord(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == 'f') out += 'p';
+    else if (c == 'v') out += 'b';
+    else if (c == 'T') out += 's';
+    else if (c == 'D') out += 'd';
+    else if (c == 'z') out += "dZ";
+    else out += c;
+  }
+  // A vowel after a last stop of a longer word ("book" as "booku").
+  std::string letters;
+  for (char c : in)
+    if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
+  if (letters.size() > 3 && !out.empty() && std::strchr("kgdbp", out.back())) out += "@";
+  return out;
+}
+
+std::string SpanishWord(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    const char before = i ? in[i - 1] : ' ';
+    const char after = i + 1 < in.size() ? in[i + 1] : ' ';
+    // Five vowels: the lax ones said tense, the schwa and the strut as a full vowel.
+    if (c == 'I' && !std::strchr("aeO", before) && after != '@') out += "i";
+    else if (c == 'U' && !std::strchr("ao", before) && after != '@') out += "u";
+    else if (c == 'V') out += 'a';
+    else if (c == 'z') out += 's';
+    else if (c == 'v') out += 'b';
+    else if (c == 'D') out += 'd';
+    else if (c == 'T') out += 't';
+    else out += c;
+  }
+  // "s" and a consonant at the start get a vowel before them ("espeak").
+  size_t first = out.find_first_not_of("'\",%");
+  if (first != std::string::npos && out[first] == 's' && first + 1 < out.size() && !IsVowelChar(out[first + 1]) &&
+      std::isalpha(static_cast<unsigned char>(out[first + 1])))
+    out.insert(first, "E");
+  return out;
+}
+
+std::vector<int16_t> SayAccented(const char* voice, const std::string& sentence, int accent, const std::string& dir,
+                                 int serial) {
+  const std::string phonemes = Run(std::string("espeak-ng -q -x -v ") + voice + " \"" + sentence + "\"");
+  std::istringstream in(phonemes);
+  std::string changed;
+  for (std::string w; in >> w;) changed += (changed.empty() ? "" : " ") + (accent == 0 ? KoreanWord(w) : SpanishWord(w));
+  if (changed.empty()) return {};
+  const std::string wav = dir + "/a" + std::to_string(serial) + ".wav";
+  const std::string cmd = std::string("espeak-ng -v ") + voice + " -w " + wav + " \"[[" + changed + "]]\"";
+  std::vector<int16_t> speech;
+  if (std::system(cmd.c_str()) == 0) speech = ReadWav(wav);
+  std::remove(wav.c_str());
+  size_t a = 0, b = speech.size();
+  while (a < b && std::abs(speech[a]) < 100) ++a;
+  while (b > a && std::abs(speech[b - 1]) < 100) --b;
+  return std::vector<int16_t>(speech.begin() + long(a), speech.begin() + long(b));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -514,15 +596,33 @@ int main(int argc, char** argv) {
   // Clean speech, made once (the synthesisers in parallel).
   std::vector<Item> items;
   for (size_t i = 0; i < sentenceCount; ++i)
-    for (size_t v : voices) items.push_back({unsigned(i), v, {}});
+    for (size_t v : voices) {
+      Item it;
+      it.caption = unsigned(i);
+      it.voice = v;
+      items.push_back(std::move(it));
+    }
   auto t0 = std::chrono::steady_clock::now();
   {
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
       pool.emplace_back([&] {
-        for (size_t k; (k = next++) < items.size();)
-          items[k].speech = Say(VOICES[items[k].voice], sentences[items[k].caption], dir, int(k));
+        for (size_t k; (k = next++) < items.size();) {
+          Item& it = items[k];
+          const std::string& sentence = sentences[it.caption];
+          it.speech = Say(VOICES[it.voice], sentence, dir, int(k));
+          std::istringstream in(sentence);
+          std::vector<std::string> words;
+          for (std::string w; in >> w;) words.push_back(w);
+          it.replacedWord = (it.caption * 3 + it.voice) % words.size();
+          words[it.replacedWord] = REPLACEMENTS[(it.caption + it.voice) % std::size(REPLACEMENTS)];
+          std::string text;
+          for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+          it.replaced = Say(VOICES[it.voice], text, dir, int(k));
+          if (!std::strcmp(VOICES[it.voice].family, "espeak-ng"))
+            for (int a = 0; a < 2; ++a) it.accent[a] = SayAccented(VOICES[it.voice].name, sentence, a, dir, int(k));
+        }
       });
     for (auto& t : pool) t.join();
   }
@@ -540,8 +640,9 @@ int main(int argc, char** argv) {
               SPEECH_DB, TRAILING_MS, g_earlyEndMs, missing ? ", SOME VOICES FAILED" : "");
   std::printf("Right: the sentence against its own caption; wrong: the same recording listened to "
               "for two other captions.\n\n");
-  std::printf("%-16s %7s %7s %7s %6s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000",
-              "wrong<", "AUC", "end p50", "end max", "<=1 s", "cut", "input quality");
+  std::printf("%-16s %7s %7s %7s %6s %7s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000",
+              "wrong<", "AUC", "low", "end p50", "end max", "<=1 s", "cut", "input quality");
+  std::vector<std::string> accentRows;
 
   for (const Condition& c : CONDITIONS) {
     if (!only.empty() && only.find(c.name) == std::string::npos) continue;
@@ -550,6 +651,8 @@ int main(int argc, char** argv) {
       continue;
     }
     auto c0 = std::chrono::steady_clock::now();
+    // Accented readings in the rooms that change only the noise.
+    const bool accents = c.noise != Noise::Floor && c.tempo == 1.0 && c.gainDb == 0;
     std::vector<Outcome> out(items.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
@@ -586,12 +689,36 @@ int main(int argc, char** argv) {
                 Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], rec.samples).score;
             o.wrong[w] = ws.matched ? ws.measure * 70.0 : 0;
           }
+          if (!it.replaced.empty()) {
+            Recording rr = Record(it.replaced, c, unsigned(k * 31 + 6), dir, int(k));
+            const UtteranceScore rs = Listen(scorer, sentences[it.caption], rr.samples).score;
+            o.replacedMatched = rs.matched;
+            if (rs.matched && it.replacedWord < rs.words.size()) {
+              size_t lowest = 0;
+              for (size_t w = 1; w < rs.words.size(); ++w)
+                if (rs.words[w].score < rs.words[lowest].score) lowest = w;
+              o.replacedLowest = lowest == it.replacedWord;
+            }
+          }
+          if (accents)
+            for (int a = 0; a < 2; ++a) {
+              if (it.accent[a].empty()) continue;
+              Recording ar = Record(it.accent[a], c, unsigned(k * 31 + 7 + a), dir, int(k));
+              const UtteranceScore as = Listen(scorer, sentences[it.caption], ar.samples).score;
+              o.accent[a] = as.matched ? as.measure * 70.0 : 0;
+              for (int w = 0; w < 2; ++w) {
+                const UtteranceScore ws =
+                    Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], ar.samples).score;
+                o.accentWrong[a][w] = ws.matched ? ws.measure * 70.0 : 0;
+              }
+            }
         }
       });
     for (auto& t : pool) t.join();
 
     std::vector<double> right, wrong, ends;
-    int scored = 0, pass = 0, reject = 0, within = 0, cut = 0, n = 0;
+    int scored = 0, pass = 0, reject = 0, within = 0, cut = 0, n = 0, replacedN = 0, lowest = 0;
+    int accentN[2] = {0, 0}, accentPass[2][3] = {{0, 0, 0}, {0, 0, 0}}, accentReject[2] = {0, 0};
     std::map<int, int> qualities;
     for (size_t k = 0; k < items.size(); ++k) {
       if (items[k].speech.empty()) continue;
@@ -603,6 +730,16 @@ int main(int argc, char** argv) {
       for (double w : o.wrong) {
         wrong.push_back(w);
         reject += w < 3000;
+      }
+      if (!items[k].replaced.empty()) {
+        ++replacedN;
+        lowest += o.replacedLowest;
+      }
+      for (int a = 0; a < 2; ++a) {
+        if (items[k].accent[a].empty() || !accents) continue;
+        ++accentN[a];
+        for (int l = 0; l < 3; ++l) accentPass[a][l] += o.accent[a] >= 3000 + 1000 * l;
+        for (double w : o.accentWrong[a]) accentReject[a] += w < 3000;
       }
       double end = o.heard ? o.endDelayMs : 1e9;
       ends.push_back(end);
@@ -623,11 +760,19 @@ int main(int argc, char** argv) {
     auto pct = [&](int v, int of) { return 100.0 * v / std::max(1, of); };
     std::string q;
     for (const auto& [k, v] : qualities) q += std::string(q.empty() ? "" : ", ") + QualityName(k) + " " + std::to_string(v);
-    std::printf("%-16s %6.1f%% %6.1f%% %6.1f%% %6.3f %5.0fms %5.0fms %6.1f%% %6.1f%%  %s  (%.0f s)\n",
-                c.name, pct(scored, n), pct(pass, n), pct(reject, 2 * n), auc,
+    std::printf("%-16s %6.1f%% %6.1f%% %6.1f%% %6.3f %6.1f%% %5.0fms %5.0fms %6.1f%% %6.1f%%  %s  (%.0f s)\n",
+                c.name, pct(scored, n), pct(pass, n), pct(reject, 2 * n), auc, pct(lowest, replacedN),
                 Percentile(ends, 0.5), Percentile(ends, 1.0) > 1e8 ? -1.0 : Percentile(ends, 1.0),
                 pct(within, n), pct(cut, n), q.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count());
+    for (int a = 0; a < 2; ++a)
+      if (accentN[a]) {
+        char row[256];
+        std::snprintf(row, sizeof row, "%-16s %-13s %5d %7.1f%% %7.1f%% %7.1f%% %7.1f%%", c.name, ACCENTS[a], accentN[a],
+                      pct(accentPass[a][0], accentN[a]), pct(accentPass[a][1], accentN[a]),
+                      pct(accentPass[a][2], accentN[a]), pct(accentReject[a], 2 * accentN[a]));
+        accentRows.push_back(row);
+      }
     std::fflush(stdout);
 
     // Per family, for the rows with targets.
@@ -660,8 +805,18 @@ int main(int argc, char** argv) {
               "end of the last word (the %d ms trailing silence, or 200 ms once the sentence is complete); <=1 s: share ended within "
               "1 s; cut: ended before the last word.\n",
               TRAILING_MS);
-  std::printf("Targets: at 20 dB SNR >=3000 >= 95 %% and wrong< >= 95 %%; at 10 dB scored >= 90 %% and "
-              "AUC >= 0.90; <=1 s in every floor; clean as before.\n");
+  std::printf("low: sentences with one word replaced whose replaced word got the lowest bar.\n");
+  std::printf("Targets: at 20 dB SNR >=3000 >= 95 %% and wrong< >= 97 %%; at 10 dB scored >= 90 %%, wrong< >= 93 %% and "
+              "AUC >= 0.90; low >= 90 %% clean and >= 80 %% at 10 dB; <=1 s in every floor; clean as before.\n");
+  if (!accentRows.empty()) {
+    std::printf("\nAccented: the right sentences said by the espeak-ng voices through their phoneme input with "
+                "Korean-like changes\n(f->p, v->b, th->s, dh->d, z->j, a vowel after a longer word's last stop) or "
+                "Spanish-like ones (five\nvowels, z->s, v->b, dh->d, th->t, e before s and a consonant); wrong: the "
+                "same recording listened to for two\nother captions.\n\n");
+    std::printf("%-16s %-13s %5s %8s %8s %8s %8s\n", "condition", "accent", "n", ">=3000", ">=4000", ">=5000", "wrong<");
+    for (const std::string& row : accentRows) std::printf("%s\n", row.c_str());
+    std::printf("Targets: Korean-like >=4000 >= 80 %% with wrong< as for the voices' own speech.\n");
+  }
   if (only.empty()) PhonemeBench(threads, quick, dir);
   std::printf("Total %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   std::system(("rm -rf " + dir).c_str());
