@@ -14,10 +14,13 @@ anchors in the same run:
   against mpv --vo=x11 playing the same film file, each --film-runs times (medians).
 Each run is ended with SIGTERM. One warm-up run per platform is not counted.
 
-usage: startup_bench.py --build BUILD_DIR --source SOURCE_DIR [--runs 10] [--film-runs 3] [--work DIR] [--cmake CMAKE]
+usage: startup_bench.py --build BUILD_DIR --source SOURCE_DIR [--runs 10] [--film-runs 3] [--latency] [--work DIR]
+                        [--cmake CMAKE]
                         [--bare BARE_WINDOW] [--env NAME=VALUE ...]
 
---env adds a variable to the player's environment (e.g. TALVENOR_SPEECH_REALTIME=1)."""
+--env adds a variable to the player's environment (e.g. TALVENOR_SPEECH_REALTIME=1). --latency
+also runs bench/board's board_latency_bench --quick afterwards and prints its table, so the
+three figures a learner feels come from one run."""
 
 import argparse
 import os
@@ -229,6 +232,7 @@ def main():
     p.add_argument("--work")
     p.add_argument("--runs", type=int, default=10)
     p.add_argument("--film-runs", type=int, default=3)
+    p.add_argument("--latency", action="store_true", help="also run bench/board's verdict latency benchmark")
     p.add_argument("--cmake", default="cmake")
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     p.add_argument("--bare", help="the bare window program (bench_bare_window)")
@@ -293,6 +297,18 @@ def main():
     finally:
         if xvfb:
             xvfb.stop()
+    if args.latency:
+        # The third figure a learner feels, from its own benchmark: the verdict after the
+        # last word on the real engine (bench/board, --quick).
+        latency = Path(args.build) / "bench/board/board_latency_bench"
+        if not latency.exists():
+            print(f"verdict latency: {latency} not built")
+        else:
+            out = subprocess.run([str(latency), "--quick"], capture_output=True, text=True).stdout
+            print("verdict latency (board_latency_bench --quick):")
+            for line in out.splitlines():
+                if line.startswith(("early end", "trailing silence", "  last word", "    ", "            ")):
+                    print("  " + line)
     return 0
 
 
