@@ -391,6 +391,9 @@ void CMainDlg::ShowMainMenuEarly() {
   // Laid out and painted as the main menu, still screen 0 until the initialisation
   // switches to it; what the learner clicks meanwhile waits for that.
   m_skin.SelectScreen(SCREEN_MAIN);
+  // Nobody is logged in yet, and the learner line says so from the first paint; the
+  // title line waits for the title.
+  m_pMainMenu->ShowReviewCount();
   HideSplash();
   show();
   repaint();

@@ -234,10 +234,13 @@ TEST_F(MainDlgTest, MainMenuIsPaintedWhileTheEngineLoads) {
     std::promise<void> painted;
     bool once = false;
     int screenAtPaint = -1;
-    bool eventFilter(QObject*, QEvent* e) override {
+    QString learnerLine;  // what the learner line said at the first paint
+    bool eventFilter(QObject* watched, QEvent* e) override {
       if (e->type() == QEvent::Paint && !once) {
         once = true;
         screenAtPaint = tv::g_nScreen;
+        auto* line = watched->findChild<QLabel*>("reviewLine");
+        if (line && line->isVisible()) learnerLine = line->text();
         painted.set_value();
       }
       return false;
@@ -267,6 +270,7 @@ TEST_F(MainDlgTest, MainMenuIsPaintedWhileTheEngineLoads) {
     m_dlg->removeEventFilter(&spy);
     EXPECT_TRUE(board->paintedFirst);
     EXPECT_EQ(spy.screenAtPaint, 0);
+    EXPECT_EQ(spy.learnerLine, "로그인하지 않았습니다");
     EXPECT_EQ(Screen(), engineWorks ? SCREEN_MAIN : 0);
     EXPECT_EQ(m_dlg->isVisible(), engineWorks);
     if (engineWorks) {
