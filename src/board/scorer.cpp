@@ -185,6 +185,20 @@ CScorer::~CScorer() {
 
 namespace {
 
+// A search over the words of a dictionary: every senone scored so that it is not
+// flattered, every frame kept (no silence removal) so that its scores compare frame by
+// frame with the loop's. Null when the model or the dictionary does not load.
+ps_decoder_t* ForcedSearch(const std::string& modelDir, const std::string& dictionary) {
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", modelDir.c_str(), "-dict", dictionary.c_str(),
+                                 "-compallsen", "yes", "-bestpath", "no", "-remove_silence", "no", "-remove_noise",
+                                 "yes", "-wip", "1.0", "-pip", "1.0", "-beam", "1e-100", "-pbeam", "1e-100",
+                                 "-wbeam", "1e-80", "-dither", "no", nullptr);
+  if (!config) return nullptr;
+  ps_decoder_t* search = ps_init(config);
+  cmd_ln_free_r(config);
+  return search;
+}
+
 // A dictionary file of just the given entries that the library can open by name: an
 // anonymous memory file, gone when closed. Empty when none can be made.
 class EntriesFile {
@@ -231,13 +245,7 @@ bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& senten
   // front end's noise removal stays on: in noise it keeps more right sentences scored
   // (bench/board). No -logfn: setting a log file from several decoders at once races
   // inside the library, and logging is off anyway.
-  cmd_ln_t* forced = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
-                                 dictionary.c_str(), "-compallsen", "yes", "-bestpath", "no",
-                                 "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0",
-                                 "-pip", "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam",
-                                 "1e-80", "-dither", "no", nullptr);
-  if (forced) m_forced = ps_init(forced);
-  if (forced) cmd_ln_free_r(forced);
+  m_forced = ForcedSearch(c.modelDir, dictionary);
   // The loop runs on context-independent phones with a light language weight, so that
   // it stays an upper bound of what the audio can score.
   cmd_ln_t* loop = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
@@ -258,25 +266,13 @@ bool CScorer::Init(const ScorerConfig& c, const std::vector<std::string>& senten
   // scorer works without it (words only) should it not load.
   EntriesFile phoneDictionary(PhoneSearchEntries());
   if (!phoneDictionary.Path().empty()) {
-    cmd_ln_t* phones = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
-                                   phoneDictionary.Path().c_str(), "-compallsen", "yes", "-bestpath", "no",
-                                   "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0", "-pip",
-                                   "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
-                                   "-dither", "no", nullptr);
-    if (phones) m_phones = ps_init(phones);
-    if (phones) cmd_ln_free_r(phones);
+    m_phones = ForcedSearch(c.modelDir, phoneDictionary.Path());
     if (m_phones) m_phonesMean = ModelMean(m_phones);
     // The word search over the sentence's words and their changes: the forced search's
     // settings; its words are added per sentence (the phones' dictionary gives it the
     // added vowels).
     if (m_phones) {
-      cmd_ln_t* variants = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", c.modelDir.c_str(), "-dict",
-                                       phoneDictionary.Path().c_str(), "-compallsen", "yes", "-bestpath", "no",
-                                       "-remove_silence", "no", "-remove_noise", "yes", "-wip", "1.0", "-pip",
-                                       "1.0", "-beam", "1e-100", "-pbeam", "1e-100", "-wbeam", "1e-80",
-                                       "-dither", "no", nullptr);
-      if (variants) m_variants = ps_init(variants);
-      if (variants) cmd_ln_free_r(variants);
+      m_variants = ForcedSearch(c.modelDir, phoneDictionary.Path());
       if (m_variants) m_variantsMean = ModelMean(m_variants);
     }
   }
