@@ -116,6 +116,7 @@ bool CDictationScreen::OnCommand(int id) {
   // The sentence's right or wrong sound is its last word: what the learner asks for
   // meanwhile follows once it has been heard.
   if (m_bFeedbackSound) {
+    if (QLineEdit* edit = m_ctx.AnswerEdit(); edit && m_heldCommands.empty()) m_answerWhenHeld = edit->text();
     m_heldCommands.push_back(id);
     return true;
   }
@@ -378,6 +379,15 @@ void CDictationScreen::ScoreSentence() {
 }
 
 void CDictationScreen::RunHeldCommands() {
+  // The learner typed on while the sound played: the held commands act on the answer
+  // as it stood when the first was given, and what was typed since follows them (into
+  // the next sentence's box when they move on).
+  QLineEdit* edit = m_heldCommands.empty() ? nullptr : m_ctx.AnswerEdit();
+  QString typedAfter;
+  if (edit && edit->text().startsWith(m_answerWhenHeld)) {
+    typedAfter = edit->text().mid(m_answerWhenHeld.size());
+    edit->setText(m_answerWhenHeld);
+  }
   // In their order; one that scores another sentence holds the rest again.
   while (!m_bFeedbackSound && !m_heldCommands.empty()) {
     const int id = m_heldCommands.front();
@@ -385,6 +395,9 @@ void CDictationScreen::RunHeldCommands() {
     if (m_ctx.IsBusy() || m_ctx.Screen() != SCREEN_DICT) continue;
     OnCommand(id);
   }
+  if (!edit) return;
+  if (!m_heldCommands.empty()) m_answerWhenHeld = edit->text();
+  if (!typedAfter.isEmpty()) edit->setText(edit->text() + typedAfter);
 }
 
 void CDictationScreen::DropFeedbackSound() {

@@ -96,6 +96,9 @@ class CDictationScreen : public CLearningScreen {
   // started and dropped, so that a sound's end continues only its own sentence.
   bool m_bFeedbackSound = false;
   std::vector<int> m_heldCommands;
+  // The answer box's text when the first of them was given: what is typed after it
+  // belongs after them.
+  QString m_answerWhenHeld;
   uint64_t m_nSoundTurn = 0;
 };
 

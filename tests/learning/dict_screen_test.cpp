@@ -398,6 +398,25 @@ TEST_F(DictScreenTest, WhatWaitsForTheFeedbackSoundIsDroppedWhenTheScreenIsLeft)
   EXPECT_FALSE(Dict().IsFeedbackSoundPlaying());
 }
 
+// A learner who types on while the sound plays loses nothing: the held Enter goes on
+// with the answer as it stood when it was pressed, and what was typed after it is in
+// the next sentence's answer box.
+TEST_F(DictScreenTest, TypingAheadDuringTheFeedbackSoundIsKept) {
+  std::function<void()> heard;
+  m_playSound = [&heard](const std::string&, std::function<void()> done) { heard = std::move(done); };
+  Enter(0, {"right", "wrong"});
+  Answer("right");
+  ASSERT_TRUE(heard);
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  QTest::keyClicks(Edit(), "wro");
+  heard();
+  EXPECT_EQ(List().Position, 1);
+  EXPECT_EQ(Edit()->text(), "wro");
+  QTest::keyClicks(Edit(), "ng");
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
+}
+
 TEST_F(DictScreenTest, AnswersThroughAnInputMethod) {
   Enter(0, {"\xC7\xD1\xB1\xDB", "\xC7\xD1"});
   Edit()->setFocus();
