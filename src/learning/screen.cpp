@@ -33,9 +33,9 @@ void CScreen::ShowPlayState(int32_t state) {
   }
 }
 
-void CScreen::StyleTexts(std::initializer_list<int> ids, const TextStyle& style) {
+void StyleSkinTexts(CScreenHost& host, std::span<const int> ids, const SkinTextStyle& style) {
   for (int id : ids) {
-    CSkinText* text = m_ctx.Text(id);
+    CSkinText* text = host.Text(id);
     if (!text) continue;
     text->SetTextOrigin(style.x, style.y);
     LogFont lf;

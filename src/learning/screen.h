@@ -7,10 +7,21 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 namespace tv {
 
 class CScreenHost;
+
+// How a skin text draws: its text's origin, an Arial of height and weight, white or
+// black, and its alignment (DT_*).
+struct SkinTextStyle {
+  int x, y, height, weight;
+  bool white;
+  unsigned align;
+};
+// Gives the host's skin texts of these ids (those it has) the style.
+void StyleSkinTexts(CScreenHost& host, std::span<const int> ids, const SkinTextStyle& style);
 
 // What a screen shows of the film and of the engine's listening; 0 for none.
 struct ScreenView {
@@ -103,14 +114,10 @@ class CScreen {
   // The play and pause buttons of the view after a play state.
   void ShowPlayState(int32_t state);
 
-  // How a skin text draws: its text's origin, an Arial of height and weight, white or
-  // black, and its alignment (DT_*).
-  struct TextStyle {
-    int x, y, height, weight;
-    bool white;
-    unsigned align;
-  };
-  void StyleTexts(std::initializer_list<int> ids, const TextStyle& style);
+  using TextStyle = SkinTextStyle;
+  void StyleTexts(std::initializer_list<int> ids, const TextStyle& style) {
+    StyleSkinTexts(m_ctx, std::span<const int>(ids.begin(), ids.size()), style);
+  }
   // Buttons that stay down when pressed, all up but the one checked (0: none).
   void MakeToggles(std::initializer_list<int> ids, int checked = 0);
   struct Tip {

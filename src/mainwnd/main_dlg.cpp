@@ -202,15 +202,6 @@ void CMainDlg::SetScreenSize(QSize size) {
   m_skin.SetScreenSize(size);
 }
 
-namespace {
-
-struct TextSetup {
-  std::span<const int> ids;
-  int x, y, height, weight;
-};
-
-}  // namespace
-
 bool CMainDlg::SetupControls() {
   // The film: the once-made settings, in their order.
   Player().SetBoolProperty(PLAYER_PROP_23, false);
@@ -225,23 +216,8 @@ bool CMainDlg::SetupControls() {
   m_controller.Attach(&m_timerOwner, m_pPlayer, &m_captions);
 
   // Every screen's title and learner lines; each screen sets up the rest of its own.
-  static const TextSetup texts[] = {
-      {TITLE_TEXTS, 0, 3, -12, 700},
-      {USER_NAME_TEXTS, 0, 3, 13, 700},
-  };
-  for (const TextSetup& t : texts) {
-    for (int id : t.ids) {
-      CSkinText* text = Text(id);
-      if (!text) continue;
-      text->SetTextOrigin(t.x, t.y);
-      LogFont lf;
-      lf.lfHeight = t.height;
-      lf.lfWeight = t.weight;
-      lf.lfFaceName = "arial";
-      text->SetFont(lf);
-      text->SetFormat(DT_CENTER);
-    }
-  }
+  StyleSkinTexts(*this, TITLE_TEXTS, {0, 3, -12, 700, false, DT_CENTER});
+  StyleSkinTexts(*this, USER_NAME_TEXTS, {0, 3, 13, 700, false, DT_CENTER});
   for (int id : VOLUME_SLIDERS) {
     Slider(id)->SetRange(0, 65535);
     Slider(id)->SetTextRect(5, 3);
