@@ -79,6 +79,17 @@ class DictScreenTest : public DictDlgFixture {
     QTest::keyClicks(Edit(), text);
     QTest::keyClick(Edit(), Qt::Key_Return);
   }
+  // On the sentences "right" and "wrong": the first answered right, then Enter while
+  // its sound plays. The sound's end is the window's to give: m_heard, which the test
+  // calls.
+  void EnterDuringTheRightSound() {
+    m_playSound = [this](const std::string&, std::function<void()> done) { m_heard = std::move(done); };
+    Enter(0, {"right", "wrong"});
+    Answer("right");
+    ASSERT_TRUE(m_heard);
+    QTest::keyClick(Edit(), Qt::Key_Return);
+  }
+  std::function<void()> m_heard;
   // The blank words of the sentence, in order.
   std::vector<std::string> BlankWords() {
     std::vector<std::string> out;
@@ -381,19 +392,13 @@ TEST_F(DictScreenTest, FeedbackSoundsPlayWhileTheWindowWorksAndWhatFollowsWaitsF
 }
 
 TEST_F(DictScreenTest, WhatWaitsForTheFeedbackSoundIsDroppedWhenTheScreenIsLeft) {
-  // The sound's end is the window's to give: it never comes unless the test says so.
-  std::function<void()> heard;
-  m_playSound = [&heard](const std::string&, std::function<void()> done) { heard = std::move(done); };
-  Enter(0, {"right", "wrong"});
-  Answer("right");
-  ASSERT_TRUE(heard);
-  QTest::keyClick(Edit(), Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(EnterDuringTheRightSound());
   EXPECT_EQ(List().Position, 0);
   // Another screen comes first (the film's end, a disc change): the held Enter is not
   // acted on when the sound ends, on this screen or when it is entered again.
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_MAIN));
   ASSERT_TRUE(m_dlg->SwitchScreen(SCREEN_DICT));
-  heard();
+  m_heard();
   EXPECT_EQ(List().Position, 0);
   EXPECT_FALSE(Dict().IsFeedbackSoundPlaying());
 }
@@ -402,14 +407,9 @@ TEST_F(DictScreenTest, WhatWaitsForTheFeedbackSoundIsDroppedWhenTheScreenIsLeft)
 // with the answer as it stood when it was pressed, and what was typed after it is in
 // the next sentence's answer box.
 TEST_F(DictScreenTest, TypingAheadDuringTheFeedbackSoundIsKept) {
-  std::function<void()> heard;
-  m_playSound = [&heard](const std::string&, std::function<void()> done) { heard = std::move(done); };
-  Enter(0, {"right", "wrong"});
-  Answer("right");
-  ASSERT_TRUE(heard);
-  QTest::keyClick(Edit(), Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(EnterDuringTheRightSound());
   QTest::keyClicks(Edit(), "wro");
-  heard();
+  m_heard();
   EXPECT_EQ(List().Position, 1);
   EXPECT_EQ(Edit()->text(), "wro");
   QTest::keyClicks(Edit(), "ng");

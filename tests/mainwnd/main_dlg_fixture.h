@@ -162,13 +162,22 @@ class MainDlgFixture : public ::testing::Test {
     theAppPaths = CAppPaths();
     EXPECT_TRUE(theAppPaths.ReadProgramPath());
     EXPECT_TRUE(theAppPaths.FindDisc());
-    MainDlgServices s;
+    MainDlgServices s = FakeServices();
     if (!m_realEngine) s.createBoard = [this] {
       auto board = std::make_unique<CFakeVantrelBoard>();
       m_board = board.get();
       m_board->m_result = m_boardResult;
       return board;
     };
+    MakeWindow(s);
+    return m_dlg->OnInitDialog();
+  }
+
+  // The window's services on the test's fakes (film player, mixers, the desktop's open,
+  // the feedback sounds when the test plays them), the desktop left as it is; the
+  // speech engine is the caller's.
+  MainDlgServices FakeServices() {
+    MainDlgServices s;
     s.createPlayer = [this](QWidget* parent) {
       return MainDlgServices::Film{new QWidget(parent), &m_player};
     };
@@ -182,9 +191,12 @@ class MainDlgFixture : public ::testing::Test {
     s.changeDisplayMode = false;
     s.watchDevices = false;
     s.showSplash = false;
+    return s;
+  }
+  // The window on those services, at 1024 x 768, not yet initialised.
+  void MakeWindow(const MainDlgServices& s) {
     m_dlg = std::make_unique<CMainDlg>(s);
     m_dlg->SetScreenSize(QSize(1024, 768));
-    return m_dlg->OnInitDialog();
   }
 
   void LogIn(const std::string& name = "Mina") {

@@ -190,19 +190,14 @@ TEST_F(MainDlgTest, SpeechOutputInUse) {
   };
   for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
     m_answers = {answer};
-    MainDlgServices s;
+    MainDlgServices s = FakeServices();
     BusyBoard* board = nullptr;
     s.createBoard = [&] {
       auto b = std::make_unique<BusyBoard>();
       board = b.get();
       return b;
     };
-    s.createPlayer = [this](QWidget* parent) { return MainDlgServices::Film{new QWidget(parent), &m_player}; };
-    s.mixer = &m_mic;
-    s.volume = &m_volume;
-    s.changeDisplayMode = s.watchDevices = s.showSplash = false;
-    m_dlg = std::make_unique<CMainDlg>(s);
-    m_dlg->SetScreenSize(QSize(1024, 768));
+    MakeWindow(s);
     const bool started = m_dlg->OnInitDialog();
     EXPECT_EQ(started, answer == MsgAnswer::Yes);
     EXPECT_EQ(m_boxes.back().buttons, MsgButtons::YesNo);
@@ -250,7 +245,7 @@ TEST_F(MainDlgTest, MainMenuIsPaintedWhileTheEngineLoads) {
     SCOPED_TRACE(engineWorks ? "engine starts" : "engine fails");
     m_boxes.clear();
     PaintSpy spy;
-    MainDlgServices s;
+    MainDlgServices s = FakeServices();
     SlowBoard* board = nullptr;
     s.createBoard = [&] {
       auto b = std::make_unique<SlowBoard>();
@@ -259,12 +254,7 @@ TEST_F(MainDlgTest, MainMenuIsPaintedWhileTheEngineLoads) {
       board = b.get();
       return b;
     };
-    s.createPlayer = [this](QWidget* parent) { return MainDlgServices::Film{new QWidget(parent), &m_player}; };
-    s.mixer = &m_mic;
-    s.volume = &m_volume;
-    s.changeDisplayMode = s.watchDevices = s.showSplash = false;
-    m_dlg = std::make_unique<CMainDlg>(s);
-    m_dlg->SetScreenSize(QSize(1024, 768));
+    MakeWindow(s);
     m_dlg->installEventFilter(&spy);
     EXPECT_EQ(m_dlg->OnInitDialog(), engineWorks);
     m_dlg->removeEventFilter(&spy);
