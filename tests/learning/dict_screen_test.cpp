@@ -364,9 +364,9 @@ TEST_F(DictScreenTest, FeedbackSoundsPlayWhileTheWindowWorksAndWhatFollowsWaitsF
   QElapsedTimer clock;
   clock.start();
   Answer("right");
-  // The score at once, and the window is not held by the sound: a timer fires while
-  // it plays.
-  EXPECT_LT(clock.elapsed(), 300);
+  // The score at once, and the window is not held by the sound: back from the answer
+  // with the sound still playing, and a timer fires while it plays.
+  EXPECT_TRUE(Dict().IsFeedbackSoundPlaying());
   EXPECT_EQ(TextOf(dict_ids::SCORE), "100");
   bool ticked = false;
   QTimer::singleShot(50, m_dlg.get(), [&ticked] { ticked = true; });

@@ -103,7 +103,8 @@ TEST_F(PronScreenTest, OneSentence) {
   clock.start();
   m_board->PostTtsDone();
   Deliver();
-  EXPECT_LT(clock.elapsed(), 250) << "the window is not held while the sound plays";
+  // Back from the message with the sound still playing: the window is not held by it.
+  EXPECT_TRUE(m_dlg->PronScreen().IsReadySoundPlaying());
   EXPECT_EQ(CallsOf("ActivateStartSentence"), 0);
   while (clock.elapsed() < 1500 && CallsOf("ActivateStartSentence") == 0) QTest::qWait(10);
   EXPECT_GE(clock.elapsed(), 250);
