@@ -183,6 +183,13 @@ class Trace:
         return self.path.read_text(encoding="utf-8", errors="replace") if self.path.exists() else "(no trace)\n"
 
 
+def inside(origin, geometry):
+    """The rectangle (left, top, right, bottom) that a window's geometry (x, y, width,
+    height) covers of the window at `origin`."""
+    left, top = geometry[0] - origin[0], geometry[1] - origin[1]
+    return left, top, left + geometry[2], top + geometry[3]
+
+
 def is_screen(e, old, new):
     return e.get("event") == "screen" and e.get("from") == old and e.get("to") == new
 
@@ -249,10 +256,69 @@ LOGIN_LOGIN = (226, 261, 284, 294)
 # any entry height from 13 to 26 pixels.
 ROLE_OK = (91, 280, 148, 314)
 ROLE_ENTRY_1 = (40, 60, 80, 64)
+# Each screen's skin folder and the number of placed windows (the film, boxes) that its
+# button.ini lists before the controls: what the screen shows other than its picture.
+SCREEN_SKINS = {10: ("main", 0), 20: ("movie", 1), 30: ("role", 2), 40: ("pron", 3), 50: ("dict", 6),
+                60: ("score", 0), 70: ("moviefs", 1), 80: ("moviefs2", 1)}
+# Share of a painted screen's or dialog's area that is its skin picture. Painted, a screen
+# shows 90 % or more of its own picture and at most 60 % of any other screen's; a dialog
+# shows 40 % (the role dialog's list covers the rest) to 98 % of its own, and next to
+# nothing of it before it is painted.
+SCREEN_PAINTED = 0.75
+DIALOG_PAINTED = 0.3
 
 
 class StepFailed(Exception):
     """The walk cannot go on from this step."""
+
+
+def wait_until(predicate, timeout, what, poll=0.05):
+    """The first true value of `predicate()` within `timeout` seconds, asked every `poll`
+    seconds; StepFailed naming what was awaited when none came. For checks that hold as
+    soon as the player has reacted, in place of a pause that a loaded machine outlasts."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise StepFailed(f"waited {timeout} s for {what}, in vain")
+        time.sleep(poll)
+
+
+def settled(probe, ok, timeout, poll=0.05):
+    """The value of `probe()` once `ok` takes it, or its last value after `timeout`
+    seconds: for a check that then judges the value itself (a soft one, with its own
+    message)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if ok(value) or time.monotonic() >= deadline:
+            return value
+        time.sleep(poll)
+
+
+def picture_share(rows, picture, skip=(), within=None, block=8):
+    """The share of `rows` (RGB rows of a window's area) that is the same as `picture`'s
+    rows, in blocks of `block` pixels, leaving out the `skip` rectangles (left, top,
+    right, bottom) where the window shows what is not in the picture (the film), and,
+    with `within`, all but that rectangle."""
+    same = total = 0
+    step = 3 * block
+    left, top, right, bottom = within or (0, 0, 1 << 30, 1 << 30)
+    for y, (row, want) in enumerate(zip(rows, picture)):
+        if not top <= y < bottom:
+            continue
+        spans = [(r[0], r[2]) for r in skip if r[1] <= y < r[3]]
+        for i in range(0, min(len(row), len(want)), step):
+            x = i // 3
+            if not left <= x < right or any(a <= x < b for a, b in spans):
+                continue
+            total += 1
+            same += row[i:i + step] == want[i:i + step]
+    if not total:
+        raise HarnessError(f"no part of the area is compared (within {within}, leaving out {list(skip)})")
+    return same / total
 
 
 def speech(e, msg):
@@ -364,10 +430,22 @@ class PlayerWalk:
         if any(self.fits(g, width, height) for g in self.windows().values()):
             raise StepFailed(f"the {width} x {height} dialog is still open after {timeout} s")
 
+    def focused(self):
+        """(x, y, width, height) of the window that has the keyboard, None when it is none of
+        the player's."""
+        return self.windows().get(self.x("getwindowfocus").strip())
+
+    def wait_focus(self, width, height, what, timeout=10):
+        """Waits until the player's window of that size has the keyboard."""
+        wait_until(lambda: self.alive() or ((g := self.focused()) is not None and self.fits(g, width, height)),
+                   timeout, f"the keyboard in {what} ({width} x {height}; it is in {self.focused()})")
+
     def click(self, origin, rect, what):
         cx, cy = origin[0] + (rect[0] + rect[2]) // 2, origin[1] + (rect[1] + rect[3]) // 2
         print(f"  click {what} at ({cx}, {cy})")
         self.x("mousemove", "--sync", cx, cy)
+        # A hand's pause between moving and pressing; the X server keeps the two in order
+        # whatever the load, so nothing of the player is awaited here.
         time.sleep(0.05)
         self.x("click", 1)
 
@@ -387,6 +465,62 @@ class PlayerWalk:
         if not quiet:
             print(f"  screenshot {path}")
         return path
+
+    def grab(self, area):
+        """Rows of RGB bytes of a screen area (x, y, width, height) as it is shown now."""
+        x, y, w, hgt = area
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", f"{w}x{hgt}",
+                              "-i", f"{self.display}+{x},{y}", "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        return [raw[r * w * 3:(r + 1) * w * 3] for r in range(hgt)]
+
+    def wait_picture(self, area, picture, what, least=None, most=None, skip=(), within=None, timeout=10):
+        """Waits until `area` of the screen shows at least `least` (or at most `most`) of
+        `picture` (a skin picture's path under skin/ani, or rows) outside the `skip`
+        rectangles of the area, or only `within` one."""
+        rows = self.inst.picture(picture)[2] if isinstance(picture, str) else picture
+        seen = []
+
+        def shown():
+            self.alive()
+            seen.append(picture_share(self.grab(area), rows, skip, within))
+            return seen[-1] >= least if least is not None else seen[-1] <= most
+        try:
+            wait_until(shown, timeout, what, poll=0.1)
+        except StepFailed:
+            want = f"at least {least:.0%}" if least is not None else f"at most {most:.0%}"
+            raise StepFailed(f"waited {timeout} s for {what}: {seen[-1]:.0%} of {within or 'the area'} at "
+                             f"{area} is {picture if isinstance(picture, str) else 'as before'}, want {want}") from None
+
+    def screen_area(self, origin, screen):
+        """(area, placed windows, picture) of a screen in the window at `origin`."""
+        folder, placed = SCREEN_SKINS[screen]
+        rects = self.inst.skin_rects(folder)
+        left, top, right, bottom = rects[0]
+        return (*origin, right - left, bottom - top), rects[1:1 + placed], f"{folder}/main.bmp"
+
+    def wait_painted(self, origin, screen, within=None, timeout=10):
+        """Waits until the screen `screen` is painted in the window at `origin`; with
+        `within` (a rectangle of the window), that part of it (where a dialog was)."""
+        area, placed, picture = self.screen_area(origin, screen)
+        self.wait_picture(area, picture, f"screen {screen} painted{' at %s' % (within,) if within else ''}",
+                          least=SCREEN_PAINTED, skip=placed, within=within, timeout=timeout)
+
+    def wait_drawn(self, origin, screen, rect, what, timeout=10):
+        """Waits until the control at `rect` of screen `screen` draws something (a text)
+        over the screen's bare picture."""
+        area, _, picture = self.screen_area(origin, screen)
+        self.wait_picture(area, picture, what, most=0.95, within=rect, timeout=timeout)
+
+    def wait_changed(self, area, before, what, skip=(), within=None, timeout=10):
+        """Waits until `area` (or the part `within` it) shows anything else than `before`,
+        its rows grabbed earlier."""
+        self.wait_picture(area, before, what, most=0.9999, skip=skip, within=within, timeout=timeout)
+
+    def wait_dialog_painted(self, geometry, name, timeout=10):
+        """Waits until the dialog `name` (its picture other/NAME.bmp) is painted in its window."""
+        self.wait_picture(geometry, f"other/{name}.bmp", f"the {name} dialog painted", least=DIALOG_PAINTED,
+                          timeout=timeout)
 
     # --- the player
 
@@ -413,7 +547,7 @@ class PlayerWalk:
         mark = len(self.trace.events())
         self.click(origin, rect, what)
         self.expect(lambda e: is_screen(e, old, new), f"switch {old} -> {new}", after=mark)
-        time.sleep(0.4)  # the screen's pictures painted
+        self.wait_painted((0, 0) if new in (70, 80) else origin, new)
 
     def say(self, name, text, voice="en-us", lead=0.6, quiet=None):
         """name.wav: espeak-ng saying `text` between silences, as the learner would."""
@@ -422,19 +556,25 @@ class PlayerWalk:
 
     def log_in(self, origin, user_button, dialog_size, name, before_log_in=None):
         """The log-in command, a new learner typed, added and logged in; the dialog
-        closes. `before_log_in` runs with the name added (a screenshot)."""
+        closes. `before_log_in` runs with the name added (a screenshot). The dialog's
+        geometry."""
         self.click(origin, user_button, "user choice (1076)")
-        dlg = self.wait_window(*dialog_size, 5)[:2]
-        time.sleep(0.2)
+        geometry = self.wait_window(*dialog_size, 5)
+        dlg = geometry[:2]
+        self.wait_focus(*dialog_size, "the log-in dialog")
         self.click(dlg, LOGIN_NAME_EDIT, "name edit")
         print(f"  type {name!r}")
         self.x("type", "--delay", 20, name)
+        before = self.grab(geometry) if before_log_in else None
         self.click(dlg, LOGIN_ADD, "add")
-        time.sleep(0.2)
         if before_log_in:
+            # The name added shows in the dialog's list (the add button's own look left out).
+            self.wait_changed(geometry, before, "the name added in the log-in dialog's list",
+                              [LOGIN_ADD, LOGIN_NAME_EDIT])
             before_log_in()
         self.click(dlg, LOGIN_LOGIN, "log in")
         self.wait_closed(*dialog_size, 5)
+        return geometry
 
     def close(self, origin, close_button, timeout=10):
         """The close button, the exit question answered Yes: the player ends with status 0."""

@@ -92,13 +92,13 @@ class Run(h.PlayerWalk):
         self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu (0 -> 10)", 30)
         origin = self.wait_window(*win)[:2]
         window = (*origin, *win)
-        time.sleep(0.5)
+        self.wait_painted(origin, 10)
         self.shot("01-main-menu.png", window)
         main = buttons["main"]
 
         self.begin(f"log in as the new learner {LEARNER!r}")
-        self.log_in(origin, main[1076], login, LEARNER, lambda: self.shot("02-login.png", window))
-        time.sleep(0.3)
+        dlg = self.log_in(origin, main[1076], login, LEARNER, lambda: self.shot("02-login.png", window))
+        self.wait_painted(origin, 10, within=h.inside(origin, dlg))
         self.shot("03-logged-in.png", window)
 
         self.begin("the film with captions")
@@ -109,7 +109,7 @@ class Run(h.PlayerWalk):
                             and e.get("index") == 0, "the first caption on the film screen", 10)
         want = film["captions"][0]["texts"][0] + "\r\n" + film["captions"][0]["texts"][1]
         self.soft(first.get("text") == want, f"first caption {first.get('text')!r}, want {want!r}")
-        time.sleep(0.8)
+        self.wait_drawn(origin, 20, movie[1019], "the first caption drawn")
         self.shot("04-film.png", window)
 
         self.begin("full screen with the control bar, and back")
@@ -120,25 +120,28 @@ class Run(h.PlayerWalk):
         self.x("mousemove", "--sync", 200, screen_h - 5)
         self.x("mousemove_relative", "--sync", 0, 1)
         self.expect(lambda e: h.is_screen(e, 70, 80), "switch 70 -> 80", after=mark)
-        time.sleep(0.6)
+        self.wait_painted((0, 0), 80)
         self.shot("05-full-screen.png", (0, 0, screen_w, screen_h))
         mark = len(self.trace.events())
         self.key("Escape")
         self.expect(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20", after=mark)
-        time.sleep(0.4)
+        self.wait_painted(origin, 20)
         self.switch(origin, movie[1009], 20, 10, "home (1009)")
 
         self.begin("role-play: Mina chosen, her line heard and scored")
         self.click(origin, main[1002], "role-play (1002)")
-        dlg = self.wait_window(*role_dlg, 5)[:2]
-        time.sleep(0.3)
+        geometry = self.wait_window(*role_dlg, 5)
+        dlg = geometry[:2]
+        self.wait_dialog_painted(geometry, "roleplay")
+        before = self.grab(geometry)
         self.click(dlg, h.ROLE_ENTRY_1, "the second character")
-        time.sleep(0.3)
+        self.wait_changed(geometry, before, "the second character shown chosen")
         self.shot("06-role-dialog.png", window)
         mark = len(self.trace.events())
         self.click(dlg, h.ROLE_OK, "OK")
         self.expect(lambda e: h.is_screen(e, 10, 30), "switch 10 -> 30", after=mark)
-        time.sleep(0.3)
+        # The play button may lie where the dialog was: the click must find it gone.
+        self.wait_closed(*role_dlg)
         role = buttons["role"]
         mark = len(self.trace.events())
         self.click(origin, role[1014], "play (1014)")
@@ -147,7 +150,7 @@ class Run(h.PlayerWalk):
         if not h.speech(heard, h.WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
             raise h.StepFailed(f"the learner's line gave {heard}, want a result of at least {ROLE_THRESHOLD}")
         role_raw = heard["wParam"]
-        time.sleep(0.6)
+        self.wait_painted(origin, 30)
         self.shot("07-role-play.png", window)
         # Home before her next line, whose listening would take the pronunciation's WAV.
         self.switch(origin, role[1021], 30, 10, "home (1021)")
@@ -156,6 +159,7 @@ class Run(h.PlayerWalk):
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
         pron = buttons["pron"]
         mark = len(self.trace.events())
+        graphs = self.grab(window)
         self.click(origin, pron[1024], "play (1024)")
         heard = self.answer("the engine's answer to the learner's sentence", 30, mark)
         print(f"  heard: {heard}")
@@ -168,7 +172,8 @@ class Run(h.PlayerWalk):
                   and verdict.get("raw") == heard.get("wParam") and verdict.get("verdict") == "Good"
                   and verdict.get("score", -1) > 0, f"verdict {verdict}, want Good for caption {PRON_SENTENCE}")
         pron_score = verdict.get("score")
-        time.sleep(1.0)  # the word bars and the learner's curve painted
+        self.wait_changed(window, graphs, "the word bars drawn", within=pron[1048])
+        self.wait_changed(window, graphs, "the learner's curve drawn", within=pron[1046])
         self.shot("08-pronunciation.png", window)
         self.switch(origin, pron[1027], 40, 10, "home (1027)")
 
@@ -183,44 +188,44 @@ class Run(h.PlayerWalk):
         shown = drawn[-1]["text"]
         answer = h.blank_word(texts[0], shown)
         print(f"  sentence {shown!r}: the blank is {answer!r}")
-        time.sleep(0.3)
+        # Enter checks the answer only with the answer box's window active.
+        self.wait_focus(*win, "the main window")
         print(f"  type {answer!r} and Enter")
         self.x("type", "--delay", 30, answer)
-        time.sleep(0.1)
+        score = self.grab(window)
         self.key("Return")
-        time.sleep(0.8)
+        self.wait_changed(window, score, "the dictation's score shown", within=buttons["dict"][1051])
         self.shot("09-dictation.png", window)
         self.switch(origin, buttons["dict"][1034], 50, 10, "home (1034)")
 
         self.begin("the score screen")
         self.switch(origin, main[1013], 10, 60, "scores (1013)")
-        time.sleep(0.3)
         self.shot("10-scores.png", window)
         self.switch(origin, buttons["score"][1078], 60, 10, "home (1078)")
 
         self.begin("settings: opened and OK")
         self.click(origin, main[1074], "settings (1074)")
         opened = time.monotonic()
-        dlg = self.wait_window(*config, 5)
-        print(f"  the settings dialog came up after {time.monotonic() - opened:.1f} s, {dlg[2]} x {dlg[3]}")
-        dlg = dlg[:2]
-        time.sleep(0.4)
+        geometry = self.wait_window(*config, 5)
+        print(f"  the settings dialog came up after {time.monotonic() - opened:.1f} s, {geometry[2]} x {geometry[3]}")
+        dlg = geometry[:2]
+        self.wait_dialog_painted(geometry, "config")
         self.shot("11-settings.png", window)
         self.click(dlg, SETTINGS_OK, "OK")
         self.wait_closed(*config)
 
         self.begin("printing the captions into a PDF file")
         self.click(origin, main[1103], "caption printing (1103)")
-        dlg = self.wait_window(*printing, 5)[:2]
-        time.sleep(0.4)
+        geometry = self.wait_window(*printing, 5)
+        dlg = geometry[:2]
+        self.wait_dialog_painted(geometry, "print")
         self.shot("12-print-options.png", window)
         self.click(dlg, PRINT_PRINT, "Print")
         self.wait_closed(*printing)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and not (self.pdf.exists() and self.pdf.stat().st_size > 0):
-            time.sleep(0.1)
-        time.sleep(0.5)  # the helper's last write and the restored page setup
-        data = self.pdf.read_bytes() if self.pdf.exists() else b""
+        # The printing helper writes the file and then restores the page setup; each is
+        # awaited until it holds, then judged.
+        data = h.settled(lambda: self.pdf.read_bytes() if self.pdf.exists() else b"",
+                         lambda d: d.startswith(b"%PDF-") and b"%%EOF" in d[-64:], 20, poll=0.1)
         print(f"  {self.pdf}: {len(data)} bytes")
         self.soft(data.startswith(b"%PDF-") and b"%%EOF" in data[-64:],
                   f"{self.pdf} holds {len(data)} bytes starting {data[:8]!r}, want a whole PDF")
@@ -228,7 +233,8 @@ class Run(h.PlayerWalk):
             text = subprocess.run(["pdftotext", str(self.pdf), "-"], capture_output=True, text=True).stdout
             self.soft(film["title"] in text and texts[0] in text and texts[-1] in text,
                       f"the PDF's text lacks the title or the first or last caption:\n{text[:400]}")
-        header = self.inst.reg("get", "HKCU", page_setup, "header").strip()
+        header = h.settled(lambda: self.inst.reg("get", "HKCU", page_setup, "header").strip(),
+                           lambda v: v == "&w&bPage &p of &P", 10, poll=0.1)
         self.soft(header == "&w&bPage &p of &P", f"the page-setup header is {header!r} after printing")
 
         self.begin("close and Yes")
