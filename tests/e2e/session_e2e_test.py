@@ -145,15 +145,25 @@ class Run(h.PlayerWalk):
         role = buttons["role"]
         mark = len(self.trace.events())
         self.click(origin, role[1014], "play (1014)")
+        # The listening line (1121) as the turn begins; the answer's score replaces it.
+        left, top, right, bottom = role[1121]
+        line = (origin[0] + left, origin[1] + top, right - left, bottom - top)
+        line_before = self.grab(line)
         heard = self.answer("the engine's answer to the learner's line", 30, mark)
         print(f"  heard: {heard}")
         if not h.speech(heard, h.WM_SPEECH_RESULT) or heard["wParam"] < ROLE_THRESHOLD:
             raise h.StepFailed(f"the learner's line gave {heard}, want a result of at least {ROLE_THRESHOLD}")
         role_raw = heard["wParam"]
-        self.wait_painted(origin, 30)
+        self.wait_changed(line, line_before, "the line's score shown")
         self.shot("07-role-play.png", window)
-        # Home before her next line, whose listening would take the pronunciation's WAV.
+        # Home before her next line, whose listening would take the pronunciation's WAV:
+        # the film plays on, so this step has its time, about 5 s after the answer.
         self.switch(origin, role[1021], 30, 10, "home (1021)")
+        home = self.expect(lambda e: h.is_screen(e, 30, 10), "switch 30 -> 10", after=mark)
+        early = [e for e in self.trace.events() if h.speech(e, h.WM_SPEECH_LEVEL) and heard["ms"] < e["ms"] < home["ms"]]
+        if early:
+            raise h.StepFailed(f"her next line was listened to {early[0]['ms'] - heard['ms']} ms after the answer, "
+                               f"before home ({home['ms'] - heard['ms']} ms): it takes the pronunciation's WAV")
 
         self.begin("pronunciation: the first sentence heard, a verdict")
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
