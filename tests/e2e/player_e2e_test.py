@@ -106,13 +106,15 @@ class Run(h.PlayerWalk):
 
         self.begin("Enter and Escape on the film screen")
         before = len(self.trace.events())
+
+        def commands():
+            self.alive()
+            return [(e.get("screen"), e.get("id")) for e in self.trace.events()[before:] if e.get("event") == "command"]
+        # Each key's command awaited before the next key; what they were is judged below.
         self.key("Return")
-        time.sleep(0.5)
-        self.alive()
+        h.settled(commands, lambda c: len(c) >= 1, 10)
         self.key("Escape")
-        time.sleep(0.5)
-        self.alive()
-        keys = [(e.get("screen"), e.get("id")) for e in self.trace.events()[before:] if e.get("event") == "command"]
+        keys = h.settled(commands, lambda c: len(c) >= 2, 10)
         self.soft(keys == [(20, 1), (20, 2)], f"Enter and Escape gave the commands {keys}, want [(20, 1), (20, 2)]")
         switches = [e for e in self.trace.events()[before:] if e.get("event") == "screen"]
         self.soft(not switches, f"Enter or Escape switched the screen: {switches}")
@@ -140,16 +142,17 @@ class Run(h.PlayerWalk):
         self.begin("full screen, control bar, back")
         self.click(origin, movie[1055], "full screen (1055)")
         self.expect(lambda e: h.is_screen(e, 20, 70), "switch 20 -> 70")
-        time.sleep(0.5)
+        # The pointer must meet the full screen's own bottom band.
+        self.wait_painted((0, 0), 70)
         width, height = self.screen_size()
         print(f"  pointer to the bottom band at (200, {height - 5})")
         self.x("mousemove", "--sync", 200, height - 5)
         self.x("mousemove_relative", "--sync", 0, 1)
         self.expect(lambda e: h.is_screen(e, 70, 80), "switch 70 -> 80")
-        time.sleep(0.3)
+        self.wait_painted((0, 0), 80)
         self.key("Escape")
         self.expect(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20")
-        time.sleep(0.5)
+        self.wait_painted(origin, 20)
 
         self.begin("home")
         self.click(origin, home, "home (1009)")
