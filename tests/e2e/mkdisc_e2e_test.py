@@ -9,7 +9,6 @@ English and Korean, a character of the speakers list in role-play, close."""
 import json
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -98,8 +97,9 @@ class Run(h.PlayerWalk):
 
         self.begin("role-play: a character of the speakers list chosen")
         self.click(origin, button[1002], "role-play (1002)")
-        dlg = self.wait_window(role_w, role_h, 10)[:2]
-        time.sleep(0.3)
+        geometry = self.wait_window(role_w, role_h, 10)
+        dlg = geometry[:2]
+        self.wait_dialog_painted(geometry, "roleplay")
         self.screenshot("teacher-disc-roles.png")
         # The speakers list gives the Captain the most lines, then Mina: the second entry.
         self.click(dlg, h.ROLE_ENTRY_1, "Mina")
@@ -108,7 +108,7 @@ class Run(h.PlayerWalk):
         self.expect(lambda e: h.is_screen(e, 10, 30), "switch 10 -> 30", 10)
         boxes = [e for e in self.trace.events() if e.get("event") == "msgbox"]
         self.soft(not boxes, f"message boxes before the exit: {boxes}")
-        time.sleep(0.5)
+        self.wait_painted(origin, 30)
         self.screenshot("teacher-disc-role-play.png")
         role = self.buttons("role", *h.SCREENS["role"])
         self.click(origin, role[1021], "home (1021)")
