@@ -8,7 +8,6 @@ and OK does. The score files of both parts afterwards."""
 
 import json
 import sys
-import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -66,6 +65,8 @@ class Run(h.PlayerWalk):
         self.begin("pronunciation: the second part's first sentence heard and scored")
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
         mark = len(self.trace.events())
+        window = (*origin, *win)
+        graphs = self.grab(window)
         self.click(origin, pron[1024], "play (1024)")
         heard = self.answer("the engine's answer to the learner's sentence", 40, mark)
         verdict = self.expect(lambda e: e.get("event") == "verdict", "the verdict shown", 10, mark)
@@ -73,7 +74,7 @@ class Run(h.PlayerWalk):
         self.soft(h.speech(heard, h.WM_SPEECH_RESULT) and verdict.get("index") == 0
                   and verdict.get("verdict") == "Good" and verdict.get("score", -1) > 0,
                   f"the second part's first sentence gave {heard} and {verdict}, want a Good verdict for caption 0")
-        time.sleep(0.5)
+        self.wait_changed(window, graphs, "the word bars drawn", within=pron[1048])
         self.screenshot("part-2-pronunciation.png")
         self.switch(origin, pron[1027], 40, 10, "home (1027)")
 
