@@ -58,10 +58,10 @@ class Run(h.PlayerWalk):
         if not drawn:
             raise h.StepFailed("the trace shows the first sentence with no blank")
         answer = h.blank_word(texts[0], drawn[-1]["text"])
-        time.sleep(0.3)
+        # Enter checks the answer only with the answer box's window active.
+        self.wait_focus(*win, "the main window")
         print(f"  type {answer!r} and Enter")
         self.x("type", "--delay", 30, answer)
-        time.sleep(0.1)
         self.key("Return")
         deadline = time.monotonic() + 10
         record = None
