@@ -61,7 +61,6 @@ class Run(h.PlayerWalk):
         self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu", 30)
         origin = self.wait_window(*win)[:2]
         self.log_in(origin, main[1076], login, LEARNER)
-        time.sleep(0.3)
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
         mark = len(self.trace.events())
         self.click(origin, pron[1024], "play (1024)")
@@ -69,14 +68,18 @@ class Run(h.PlayerWalk):
         print(f"  verdict: {first}")
         if first.get("index") != PASSED or first.get("verdict") != "Good":
             raise h.StepFailed(f"the first sentence, said right, gave {first}; want Good for caption {PASSED}")
-        time.sleep(2.0)  # the learner's recording replayed
+        # The learner hears her recording out before going on: a stretch of time, not a
+        # reaction awaited (the next sentence would stop a replay still playing).
+        time.sleep(2.0)
         mark = len(self.trace.events())
+        window = (*origin, *win)
+        first_verdict = self.grab(window)
         self.click(origin, pron[1029], "next sentence (1029)")
         second = self.verdict(mark, "the second sentence's verdict")
         print(f"  verdict: {second}")
         if second.get("index") != FAILED or second.get("verdict") not in ("Poor", "Failed", "?"):
             raise h.StepFailed(f"the second sentence, said wrong, gave {second}; want a failure for caption {FAILED}")
-        time.sleep(1.0)
+        self.wait_changed(window, first_verdict, "the second verdict shown", within=pron[1044])
         self.screenshot("day1.png")
         self.switch(origin, pron[1027], 40, 10, "home (1027)")
         self.close(origin, main[1010], 10)
@@ -91,14 +94,15 @@ class Run(h.PlayerWalk):
         self.expect(lambda e: h.is_screen(e, 0, 10), "switch to the main menu", 30, mark)
         origin = self.wait_window(*win)[:2]
         self.log_in(origin, main[1076], login, LEARNER)
-        time.sleep(0.3)
         self.switch(origin, main[1003], 10, 40, "pronunciation (1003)")
         # The choice box's last entry, chosen with the keys of its open list.
+        shut = set(self.windows())
         self.click(origin, review_box, "sentence choice (1090)")
-        time.sleep(0.4)
+        h.wait_until(lambda: self.alive() or set(self.windows()) - shut, 10, "the sentence choice's list open")
         self.key("End")
         self.key("Return")
-        time.sleep(0.6)
+        h.wait_until(lambda: self.alive() or set(self.windows()) <= shut, 10, "the sentence choice's list closed")
+        self.wait_painted(origin, 40)
         self.screenshot("day2-review.png")
         mark = len(self.trace.events())
         self.click(origin, pron[1024], "play (1024)")
