@@ -54,7 +54,9 @@ class Run(h.PlayerWalk):
         print(f"  heard: {heard}")
         self.soft(heard.get("text") == "stop movie" and heard.get("wParam", 0) >= THRESHOLD,
                   f"heard {heard}, want \"stop movie\" at {THRESHOLD} or more")
-        # Stopped: the film goes back to its start and shows no further caption.
+        # Stopped: the film goes back to its start and shows no further caption. That
+        # nothing comes is the check, so it is a stretch of time: 2.5 s, in which a film
+        # still playing would show its next caption.
         time.sleep(2.5)
         later = [e for e in self.trace.events()[mark:] if e.get("event") == "caption" and e["ms"] > heard["ms"] + 400
                  and e.get("text")]
