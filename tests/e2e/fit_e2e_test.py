@@ -22,6 +22,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import player_harness as h  # noqa: E402
 
 LEARNER = "Mina"
+# Distinct colours a sample of a painted skin screen has at least (an unpainted window has 1).
+MIN_COLOURS = 32
 # (screen, environment, what it is)
 SCREENS = [
     ((800, 600), {}, "800x600"),
@@ -49,8 +51,19 @@ class Run(h.PlayerWalk):
         cx, cy = self.at(origin, rect)
         print(f"  click {what} at ({cx}, {cy})")
         self.x("mousemove", "--sync", cx, cy)
-        time.sleep(0.05)
+        time.sleep(0.05)  # a hand's pause; the X server keeps move and press in order
         self.x("click", 1)
+
+    def wait_drawn_window(self, area, what, timeout=10):
+        """Waits until the window at `area` shows a painted skin (MIN_COLOURS colours or
+        more in a sample of its pixels), whatever its scale."""
+        def colours():
+            self.alive()
+            rows = self.grab(area)[::8]
+            return len({row[i:i + 3] for row in rows for i in range(0, len(row), 24)})
+        seen = h.settled(colours, lambda n: n >= MIN_COLOURS, timeout, poll=0.1)
+        if seen < MIN_COLOURS:
+            raise h.StepFailed(f"waited {timeout} s for {what}: {seen} colours, want {MIN_COLOURS} or more")
 
     def doc_shot(self, name):
         shot = self.screenshot(f"{name}.png")
@@ -89,7 +102,7 @@ class Run(h.PlayerWalk):
             self.soft(left >= 0 and top >= 0 and right <= screen_w + 0.5 and bottom <= screen_h + 0.5,
                       f"control {h.MAIN_IDS[k]} at ({left:.0f}, {top:.0f}, {right:.0f}, {bottom:.0f}) "
                       f"is off the screen")
-        time.sleep(0.5)
+        self.wait_drawn_window((x, y, w, hgt), "the fitted main menu painted")
         self.doc_shot(f"fit-{name}")
         origin = (x, y)
 
@@ -107,11 +120,10 @@ class Run(h.PlayerWalk):
         self.click(origin, button[1076], "user choice (1076)")
         lw, lh = self.inst.dialog_size("login")
         dlg = self.wait_window(round(lw * self.scale), round(lh * self.scale), 5)[:2]
-        time.sleep(0.3)
+        self.wait_focus(round(lw * self.scale), round(lh * self.scale), "the log-in dialog")
         self.click(dlg, h.LOGIN_NAME_EDIT, "name edit")
         self.x("type", "--delay", 20, LEARNER)
         self.click(dlg, h.LOGIN_ADD, "add")
-        time.sleep(0.3)
         self.click(dlg, h.LOGIN_LOGIN, "log in")
         self.wait_closed(round(lw * self.scale), round(lh * self.scale), 5)
 
@@ -120,25 +132,28 @@ class Run(h.PlayerWalk):
         movie = self.buttons("movie", movie_placed, movie_ids)
         self.click(origin, button[1001], "film (1001)")
         self.expect(lambda e: h.is_screen(e, 10, 20), "switch 10 -> 20")
-        time.sleep(0.3)
         self.click(origin, movie[1005], "play (1005)")
         self.expect(lambda e: e.get("event") == "caption" and e.get("index") == 0 and e.get("screen") == 20,
                     "first caption", 10)
         mark = len(self.trace.events())
         self.click(origin, movie[1055], "full screen (1055)")
         self.expect(lambda e: h.is_screen(e, 20, 70), "switch 20 -> 70", after=mark)
-        time.sleep(1.0)
-        full = [g for g in self.windows().values() if g == (0, 0, screen_w, screen_h)]
+        full = h.settled(self.covering, bool, 10)
         self.soft(bool(full), f"no window covers the screen in full screen: {self.windows()}")
-        shot = self.doc_shot(f"fit-{name}-full-screen")
-        # The caption band is the bottom of the screen: its white text is centred on the
-        # screen's middle when the band spans the screen's width.
-        width, _, rows = h.read_bmp(self.bmp(shot))
-        band = rows[-round(60 * self.scale):]
-        xs = [i // 3 for row in band for i in range(0, len(row), 3) if min(row[i:i + 3]) > 200]
+
+        def caption_band():
+            # The caption band is the bottom of the screen: its white text is centred on the
+            # screen's middle when the band spans the screen's width.
+            shot = self.doc_shot(f"fit-{name}-full-screen")
+            width, _, rows = h.read_bmp(self.bmp(shot))
+            band = rows[-round(60 * self.scale):]
+            xs = [i // 3 for row in band for i in range(0, len(row), 3) if min(row[i:i + 3]) > 200]
+            # The band's own background reaches the screen's right edge.
+            edge = [row[3 * (width - 8):3 * (width - 8) + 3] for row in band]
+            return width, xs, edge
+        # Shot again until the band is painted with its caption; judged below either way.
+        width, xs, edge = h.settled(caption_band, lambda b: b[1] and any(max(px) > 16 for px in b[2]), 20, poll=0.2)
         self.soft(bool(xs), "no caption text in the full-screen caption band")
-        # The band's own background reaches the screen's right edge.
-        edge = [row[3 * (width - 8):3 * (width - 8) + 3] for row in band]
         self.soft(any(max(px) > 16 for px in edge),
                   f"the caption band is black at the screen's right edge ({edge[len(edge) // 2]!r})")
         if xs:
@@ -152,18 +167,25 @@ class Run(h.PlayerWalk):
         self.x("mousemove", "--sync", 200, screen_h - 5)
         self.x("mousemove_relative", "--sync", 0, 1)
         self.expect(lambda e: h.is_screen(e, 70, 80), "switch 70 -> 80", after=mark)
-        time.sleep(0.8)
-        full = [g for g in self.windows().values() if g == (0, 0, screen_w, screen_h)]
+        full = h.settled(self.covering, bool, 10)
+        self.wait_drawn_window((0, 0, screen_w, screen_h), "the control bar's screen painted")
         self.soft(bool(full), f"the control bar's screen does not cover the screen: {self.windows()}")
         self.doc_shot(f"fit-{name}-control-bar")
         mark = len(self.trace.events())
         self.key("Escape")
         self.expect(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20", after=mark)
-        time.sleep(0.5)
+        # The window back at its fitted size and place before a click at its controls.
+        win_w, win_h = self.inst.window_size("main")
+        back = self.wait_window(round(win_w * self.scale), round(win_h * self.scale))
+        self.soft(back[:2] == origin, f"the window came back from full screen at {back[:2]}, not at {origin}")
         mark = len(self.trace.events())
         self.click(origin, movie[1009], "home (1009)")
         self.expect(lambda e: h.is_screen(e, 20, 10), "switch 20 -> 10", after=mark)
-        time.sleep(0.3)
+
+    def covering(self):
+        """The player's windows that cover the whole screen."""
+        size = self.screen_size()
+        return [g for g in self.windows().values() if g == (0, 0, *size)]
 
     def bmp(self, png):
         out = png.with_suffix(".bmp")
