@@ -58,7 +58,8 @@ class Run(h.PlayerWalk):
         if not drawn:
             raise h.StepFailed("the trace shows the first sentence with no blank")
         answer = h.blank_word(texts[0], drawn[-1]["text"])
-        # Enter checks the answer only with the answer box's window active.
+        # The keys go to the answer box once the main window has the keyboard, which it
+        # takes back from the closed log-in dialog at the switch to this screen.
         self.wait_focus(*win, "the main window")
         print(f"  type {answer!r} and Enter")
         self.x("type", "--delay", 30, answer)
