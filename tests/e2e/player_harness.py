@@ -437,8 +437,14 @@ class PlayerWalk:
 
     def wait_focus(self, width, height, what, timeout=10):
         """Waits until the player's window of that size has the keyboard."""
-        wait_until(lambda: self.alive() or ((g := self.focused()) is not None and self.fits(g, width, height)),
-                   timeout, f"the keyboard in {what} ({width} x {height}; it is in {self.focused()})")
+        try:
+            wait_until(lambda: self.alive() or ((g := self.focused()) is not None and self.fits(g, width, height)),
+                       timeout, what)
+        except StepFailed:
+            if self.proc.poll() is not None:
+                raise
+            raise StepFailed(f"waited {timeout} s for the keyboard in {what} ({width} x {height}); "
+                             f"it is in {self.focused() or 'no window of the player'}") from None
 
     def click(self, origin, rect, what):
         cx, cy = origin[0] + (rect[0] + rect[2]) // 2, origin[1] + (rect[1] + rect[3]) // 2
@@ -488,6 +494,8 @@ class PlayerWalk:
         try:
             wait_until(shown, timeout, what, poll=0.1)
         except StepFailed:
+            if not seen or self.proc.poll() is not None:
+                raise  # the player ended: that is the failure
             want = f"at least {least:.0%}" if least is not None else f"at most {most:.0%}"
             raise StepFailed(f"waited {timeout} s for {what}: {seen[-1]:.0%} of {within or 'the area'} at "
                              f"{area} is {picture if isinstance(picture, str) else 'as before'}, want {want}") from None
