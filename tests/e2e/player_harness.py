@@ -47,6 +47,7 @@ class Installation:
         self.registry = self.work / "registry"
         self.home = self.work / "home"
         self.runtime = self.work / "run"
+        self._pictures = {}
 
     MARKER = ".talvenor-run"
 
@@ -105,7 +106,10 @@ class Installation:
         return width, abs(height)
 
     def picture(self, relative):
-        return read_bmp(self.install / "skin/ani" / relative)
+        # Read once: the walks compare the screen with the same pictures again and again.
+        if relative not in self._pictures:
+            self._pictures[relative] = read_bmp(self.install / "skin/ani" / relative)
+        return self._pictures[relative]
 
 
 class Xvfb:
@@ -310,7 +314,13 @@ def picture_share(rows, picture, skip=(), within=None, block=8):
         if not top <= y < bottom:
             continue
         spans = [(r[0], r[2]) for r in skip if r[1] <= y < r[3]]
-        for i in range(0, min(len(row), len(want)), step):
+        width = min(len(row), len(want))
+        if not spans and within is None and row[:width] == want[:width]:
+            blocks = (width + step - 1) // step
+            same += blocks
+            total += blocks
+            continue
+        for i in range(0, width, step):
             x = i // 3
             if not left <= x < right or any(a <= x < b for a, b in spans):
                 continue
@@ -551,11 +561,12 @@ class PlayerWalk:
                                "TALVENOR_MSGBOX_ANSWERS": "Yes", **(env or {})}))
 
     def switch(self, origin, rect, old, new, what):
-        """A click that must switch the screen from `old` to `new`."""
+        """A click that must switch the screen from `old` to `new`. The player has set the
+        new screen up when it traces the switch, and clicks and keys reach it after that;
+        only a picture of the screen needs to wait for its painting (wait_painted)."""
         mark = len(self.trace.events())
         self.click(origin, rect, what)
         self.expect(lambda e: is_screen(e, old, new), f"switch {old} -> {new}", after=mark)
-        self.wait_painted((0, 0) if new in (70, 80) else origin, new)
 
     def say(self, name, text, voice="en-us", lead=0.6, quiet=None):
         """name.wav: espeak-ng saying `text` between silences, as the learner would."""

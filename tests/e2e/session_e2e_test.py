@@ -114,6 +114,8 @@ class Run(h.PlayerWalk):
 
         self.begin("full screen with the control bar, and back")
         self.switch(origin, movie[1055], 20, 70, "full screen (1055)")
+        # The pointer must meet the full screen's own bottom band.
+        self.wait_painted((0, 0), 70)
         screen_w, screen_h = self.screen_size()
         mark = len(self.trace.events())
         print(f"  pointer to the bottom band at (200, {screen_h - 5})")
@@ -125,7 +127,6 @@ class Run(h.PlayerWalk):
         mark = len(self.trace.events())
         self.key("Escape")
         self.expect(lambda e: h.is_screen(e, 80, 20), "switch 80 -> 20", after=mark)
-        self.wait_painted(origin, 20)
         self.switch(origin, movie[1009], 20, 10, "home (1009)")
 
         self.begin("role-play: Mina chosen, her line heard and scored")
@@ -211,6 +212,7 @@ class Run(h.PlayerWalk):
 
         self.begin("the score screen")
         self.switch(origin, main[1013], 10, 60, "scores (1013)")
+        self.wait_painted(origin, 60)
         self.shot("10-scores.png", window)
         self.switch(origin, buttons["score"][1078], 60, 10, "home (1078)")
 
