@@ -203,6 +203,7 @@ struct Heard {
   int endFrame = -1;
   UtteranceScore score;
   InputLevels levels;
+  std::vector<double> frameDb;  // level of each 10 ms frame of the utterance (for the dump)
 };
 
 int g_earlyEndMs = SpeechSettings().earlyEndMs;  // --early-end MS
@@ -227,9 +228,49 @@ Heard Listen(CScorer& scorer, const std::string& sentence, const std::vector<int
     h.endFrame = int(e.endSample / FRAME_SAMPLES) - 1;
     h.levels = e.levels;
     h.score = std::move(e.score);
+    for (size_t p = 0; p + FRAME_SAMPLES <= e.samples.size(); p += FRAME_SAMPLES)
+      h.frameDb.push_back(LevelDb(e.samples.data() + p, FRAME_SAMPLES));
     break;
   }
   return h;
+}
+
+// BOARD_BENCH_FRAMES=FILE: one line per utterance listened to, with what the scores are
+// made of (both searches' paths, the levels per frame and of the utterance), to tune the
+// scoring offline.
+FILE* g_frames = nullptr;
+std::mutex g_framesMutex;
+
+void DumpHeard(const char* condition, size_t voice, unsigned caption, const char* kind, int replacedWord,
+               const Heard& h) {
+  if (!g_frames) return;
+  std::ostringstream o;
+  o << "{\"cond\":\"" << condition << "\",\"voice\":" << voice << ",\"family\":\"" << VOICES[voice].family
+    << "\",\"caption\":" << caption << ",\"kind\":\"" << kind << "\",\"replaced\":" << replacedWord
+    << ",\"heard\":" << (h.any ? 1 : 0) << ",\"matched\":" << (h.score.matched ? 1 : 0)
+    << ",\"measure\":" << h.score.measure << ",\"noise\":" << h.levels.noiseDb << ",\"speech\":"
+    << h.levels.speechDb << ",\"snr\":" << h.levels.snrDb << ",\"ssnr\":" << h.score.levels.snrDb << ",\"snoise\":" << h.score.levels.noiseDb << ",\"words\":[";
+  for (size_t w = 0; w < h.score.words.size(); ++w)
+    o << (w ? "," : "") << "[\"" << h.score.words[w].word << "\"," << h.score.words[w].firstFrame << ","
+      << h.score.words[w].lastFrame << "," << h.score.words[w].score << "]";
+  auto path = [&](const std::vector<PathSegment>& p) {
+    for (size_t i = 0; i < p.size(); ++i)
+      o << (i ? "," : "") << "[\"" << p[i].name << "\"," << p[i].firstFrame << "," << p[i].lastFrame << ","
+        << p[i].ascr << "]";
+  };
+  o << "],\"forced\":[";
+  path(h.score.forcedPath);
+  o << "],\"loop\":[";
+  path(h.score.loopPath);
+  o << "],\"db\":[";
+  char buf[32];
+  for (size_t i = 0; i < h.frameDb.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%s%.1f", i ? "," : "", h.frameDb[i]);
+    o << buf;
+  }
+  o << "]}\n";
+  std::lock_guard<std::mutex> lock(g_framesMutex);
+  std::fputs(o.str().c_str(), g_frames);
 }
 
 struct Outcome {
@@ -572,6 +613,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--early-end") && i + 1 < argc) g_earlyEndMs = std::atoi(argv[++i]);
   }
+  if (const char* path = std::getenv("BOARD_BENCH_FRAMES"); path && *path) g_frames = std::fopen(path, "w");
   std::string dir = "/tmp/board-room-bench-" + std::to_string(getpid());
   if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
   bool flite = Have("flite"), festival = Have("text2wave"), sox = Have("sox");
@@ -640,7 +682,7 @@ int main(int argc, char** argv) {
               SPEECH_DB, TRAILING_MS, g_earlyEndMs, missing ? ", SOME VOICES FAILED" : "");
   std::printf("Right: the sentence against its own caption; wrong: the same recording listened to "
               "for two other captions.\n\n");
-  std::printf("%-16s %7s %7s %7s %6s %7s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000",
+  std::printf("%-16s %7s %7s %7s %7s %6s %7s %7s %7s %7s %7s  %s\n", "condition", "scored", ">=3000", ">=4000",
               "wrong<", "AUC", "low", "end p50", "end max", "<=1 s", "cut", "input quality");
   std::vector<std::string> accentRows;
 
@@ -672,6 +714,7 @@ int main(int argc, char** argv) {
           if (it.speech.empty()) continue;
           Recording rec = Record(it.speech, c, unsigned(k * 31 + 5), dir, int(k));
           Heard h = Listen(scorer, sentences[it.caption], rec.samples);
+          DumpHeard(c.name, it.voice, it.caption, "right", -1, h);
           Outcome& o = out[k];
           o.heard = h.any;
           o.cap = h.cap;
@@ -685,13 +728,16 @@ int main(int argc, char** argv) {
           unsigned offs[2] = {7, 16};
           for (int w = 0; w < 2; ++w) {
             // The learner said this caption's sentence while the screen listened for another.
-            UtteranceScore ws =
-                Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], rec.samples).score;
+            Heard wh = Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], rec.samples);
+            DumpHeard(c.name, it.voice, it.caption, "wrong", -1, wh);
+            const UtteranceScore& ws = wh.score;
             o.wrong[w] = ws.matched ? ws.measure * 70.0 : 0;
           }
           if (!it.replaced.empty()) {
             Recording rr = Record(it.replaced, c, unsigned(k * 31 + 6), dir, int(k));
-            const UtteranceScore rs = Listen(scorer, sentences[it.caption], rr.samples).score;
+            const Heard rh = Listen(scorer, sentences[it.caption], rr.samples);
+            DumpHeard(c.name, it.voice, it.caption, "replaced", int(it.replacedWord), rh);
+            const UtteranceScore& rs = rh.score;
             o.replacedMatched = rs.matched;
             if (rs.matched && it.replacedWord < rs.words.size()) {
               size_t lowest = 0;
@@ -704,11 +750,14 @@ int main(int argc, char** argv) {
             for (int a = 0; a < 2; ++a) {
               if (it.accent[a].empty()) continue;
               Recording ar = Record(it.accent[a], c, unsigned(k * 31 + 7 + a), dir, int(k));
-              const UtteranceScore as = Listen(scorer, sentences[it.caption], ar.samples).score;
+              const Heard ah = Listen(scorer, sentences[it.caption], ar.samples);
+              DumpHeard(c.name, it.voice, it.caption, a == 0 ? "korean" : "spanish", -1, ah);
+              const UtteranceScore& as = ah.score;
               o.accent[a] = as.matched ? as.measure * 70.0 : 0;
               for (int w = 0; w < 2; ++w) {
-                const UtteranceScore ws =
-                    Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], ar.samples).score;
+                const Heard wh = Listen(scorer, sentences[(it.caption + offs[w]) % sentences.size()], ar.samples);
+                DumpHeard(c.name, it.voice, it.caption, a == 0 ? "korean-wrong" : "spanish-wrong", -1, wh);
+                const UtteranceScore& ws = wh.score;
                 o.accentWrong[a][w] = ws.matched ? ws.measure * 70.0 : 0;
               }
             }
@@ -717,7 +766,7 @@ int main(int argc, char** argv) {
     for (auto& t : pool) t.join();
 
     std::vector<double> right, wrong, ends;
-    int scored = 0, pass = 0, reject = 0, within = 0, cut = 0, n = 0, replacedN = 0, lowest = 0;
+    int scored = 0, pass = 0, pass4000 = 0, reject = 0, within = 0, cut = 0, n = 0, replacedN = 0, lowest = 0;
     int accentN[2] = {0, 0}, accentPass[2][3] = {{0, 0, 0}, {0, 0, 0}}, accentReject[2] = {0, 0};
     std::map<int, int> qualities;
     for (size_t k = 0; k < items.size(); ++k) {
@@ -727,6 +776,7 @@ int main(int argc, char** argv) {
       right.push_back(o.right);
       scored += o.rightMatched;
       pass += o.right >= 3000;
+      pass4000 += o.right >= 4000;
       for (double w : o.wrong) {
         wrong.push_back(w);
         reject += w < 3000;
@@ -760,8 +810,8 @@ int main(int argc, char** argv) {
     auto pct = [&](int v, int of) { return 100.0 * v / std::max(1, of); };
     std::string q;
     for (const auto& [k, v] : qualities) q += std::string(q.empty() ? "" : ", ") + QualityName(k) + " " + std::to_string(v);
-    std::printf("%-16s %6.1f%% %6.1f%% %6.1f%% %6.3f %6.1f%% %5.0fms %5.0fms %6.1f%% %6.1f%%  %s  (%.0f s)\n",
-                c.name, pct(scored, n), pct(pass, n), pct(reject, 2 * n), auc, pct(lowest, replacedN),
+    std::printf("%-16s %6.1f%% %6.1f%% %6.1f%% %6.1f%% %6.3f %6.1f%% %5.0fms %5.0fms %6.1f%% %6.1f%%  %s  (%.0f s)\n",
+                c.name, pct(scored, n), pct(pass, n), pct(pass4000, n), pct(reject, 2 * n), auc, pct(lowest, replacedN),
                 Percentile(ends, 0.5), Percentile(ends, 1.0) > 1e8 ? -1.0 : Percentile(ends, 1.0),
                 pct(within, n), pct(cut, n), q.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count());
@@ -801,7 +851,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\nscored: right sentences that got a score (not a no-match); >=3000: right ones passing "
-              "study level 0; wrong<: wrong ones below 3000;\nend: the end of the utterance after the "
+              "study level 0; >=4000: level 1; wrong<: wrong ones below 3000;\nend: the end of the utterance after the "
               "end of the last word (the %d ms trailing silence, or 200 ms once the sentence is complete); <=1 s: share ended within "
               "1 s; cut: ended before the last word.\n",
               TRAILING_MS);
@@ -820,5 +870,6 @@ int main(int argc, char** argv) {
   if (only.empty()) PhonemeBench(threads, quick, dir);
   std::printf("Total %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   std::system(("rm -rf " + dir).c_str());
+  if (g_frames) std::fclose(g_frames);
   return 0;
 }

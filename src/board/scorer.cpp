@@ -40,6 +40,46 @@ constexpr double WORD_GOP_BAD = -160.0;
 constexpr double PRON_GOP_BAD = -45.0;
 // Shortfall per filler frame that is still taken for silence.
 constexpr double FILLER_ALLOWANCE = 15.0;
+// In a noisy room (the voice less than NOISY_TRUST_SNR_DB above it) the frames near the
+// room's level carry the room, not the learner: there the forced search and the loop fit
+// the noise alike, and the noise frames parked in silence cost a right sentence while
+// they water down a wrong one's shortfall. So a frame counts in the utterance's GOP by
+// how far it stands above the room: not at all at the room's level, fully from
+// FRAME_TRUST_DB above it; fully so at FULL_TRUST_SNR_DB and below, not at all from
+// NOISY_TRUST_SNR_DB up (a quiet room scores as it always has).
+constexpr double FRAME_TRUST_DB = 10.0;
+constexpr double NOISY_TRUST_SNR_DB = 25.0;
+constexpr double FULL_TRUST_SNR_DB = 15.0;
+// What is left of the voice's frames in noise fits any sentence better than in a quiet
+// room, which draws GOPs towards 0: below STRETCH_SNR_DB the GOP is stretched by
+// GOP_STRETCH per 10 dB, up to 15 dB below it (measured with bench/board's room
+// benchmark: wrong sentences at 10 dB SNR then pass about as rarely as at 20 dB, right
+// ones nearly as often).
+constexpr double STRETCH_SNR_DB = 20.0;
+constexpr double GOP_STRETCH = 0.2;
+
+// How much each frame of the utterance counts in its GOP (see FRAME_TRUST_DB), from the
+// levels of its 10 ms frames: a search's frame k is heard over frames k..k+2.
+std::vector<double> FrameTrust(const std::vector<double>& frameDb, const InputLevels& levels, int frames) {
+  std::vector<double> trust(size_t(std::max(frames, 0)), 1.0);
+  if (!levels.valid) return trust;
+  const double noisy = std::clamp((NOISY_TRUST_SNR_DB - levels.snrDb) / (NOISY_TRUST_SNR_DB - FULL_TRUST_SNR_DB), 0.0, 1.0);
+  if (noisy <= 0 || frameDb.empty()) return trust;
+  for (int k = 0; k < frames; ++k) {
+    double power = 0;
+    int n = 0;
+    for (int j = k; j <= k + 2 && j < int(frameDb.size()); ++j, ++n) power += std::pow(10.0, frameDb[size_t(j)] / 10.0);
+    if (n == 0) continue;
+    const double above = 10.0 * std::log10(std::max(power / n, 1e-12)) - levels.noiseDb;
+    trust[size_t(k)] = 1.0 - noisy * (1.0 - std::clamp(above / FRAME_TRUST_DB, 0.0, 1.0));
+  }
+  return trust;
+}
+
+double NoiseStretch(const InputLevels& levels) {
+  if (!levels.valid) return 1.0;
+  return 1.0 + GOP_STRETCH * std::clamp((STRETCH_SNR_DB - levels.snrDb) / 10.0, 0.0, 1.5);
+}
 // Cepstral mean normalisation starts each utterance from the model's mean, weighted as
 // this many frames, and then follows the utterance's own mean (see FollowMean).
 constexpr int CMN_PRIOR_FRAMES = 100;
@@ -327,6 +367,9 @@ bool CScorer::Begin(const std::vector<std::string>& alternatives, std::string* e
   }
   m_inUtterance = true;
   m_alternatives = alternatives;
+  m_frameLevel = CFrameLevel();
+  m_frameDb.clear();
+  m_partFrame.clear();
   // Sounds are told for a sentence, not for the command phrases.
   m_phoneUtterance = false;
   m_phoneWords.clear();
@@ -520,6 +563,12 @@ bool CScorer::SetGrammar(ps_decoder_t* ps, const std::string& name, const std::s
 
 void CScorer::Feed(const int16_t* samples, long n) {
   if (!m_inUtterance || n <= 0) return;
+  for (long i = 0; i < n; ++i) {
+    m_partFrame.push_back(samples[i]);
+    if (m_partFrame.size() < size_t(FRAME_SAMPLES)) continue;
+    m_frameDb.push_back(m_frameLevel.Feed(m_partFrame.data()));
+    m_partFrame.clear();
+  }
   ps_process_raw(m_forced, samples, size_t(n), FALSE, FALSE);
   ps_process_raw(m_loop, samples, size_t(n), FALSE, FALSE);
   FollowMean(m_forced);
@@ -598,13 +647,18 @@ UtteranceScore CScorer::End() {
   if (forcedSegs.empty() || loopSegs.empty()) return result;
   result.frames = std::max(forcedSegs.back().ef, loopSegs.back().ef) + 1;
   int frames = result.frames;
+  for (const Segment& s : forcedSegs) result.forcedPath.push_back({s.word, s.sf, s.ef, s.ascr});
+  for (const Segment& s : loopSegs) result.loopPath.push_back({s.word, s.sf, s.ef, s.ascr});
   std::vector<double> f = PerFrame(forcedSegs, frames);
   std::vector<double> l = PerFrame(loopSegs, frames);
   // A wrongly said word is often squeezed by the forced search and the audio it does
   // not fit is taken by the silence or filler beside it. So each filler's shortfall
-  // against the loop is charged to the neighbouring word that fits worse on its own
-  // frames (the one at either end when there is only one); the word's own frames stay
-  // the divisor.
+  // against the loop is charged to its neighbouring words, shared in proportion to how
+  // badly each fits on its own frames (all of it to the one at either end when there is
+  // only one); the word's own frames stay the divisor. In a noisy room a filler's frames
+  // count by how far they stand above the room (FrameTrust): the loop fits the room's
+  // noise better than silence does, and that would be charged to the first and last
+  // words and to those beside a pause.
   std::vector<int> segWord(forcedSegs.size(), -1);
   for (size_t i = 0; i < forcedSegs.size(); ++i) {
     if (IsFiller(forcedSegs[i].word)) continue;
@@ -618,24 +672,27 @@ UtteranceScore CScorer::End() {
   if (result.words.empty()) return result;
   std::vector<double> deficit(result.words.size(), 0.0);
   std::vector<double> fillerDeficit(forcedSegs.size(), 0.0);
-  double sum = 0;
-  int count = 0;
+  result.levels = MeasureLevels(m_frameDb, nullptr);
+  const std::vector<double> trust = FrameTrust(m_frameDb, result.levels, frames);
+  double sum = 0, count = 0;
   for (size_t i = 0; i < forcedSegs.size(); ++i) {
     int a = std::max(0, forcedSegs[i].sf), b = std::min(frames - 1, forcedSegs[i].ef);
     double d = 0;
     for (int k = a; k <= b; ++k) d += f[size_t(k)] - l[size_t(k)];
     if (segWord[i] >= 0) {
       deficit[size_t(segWord[i])] += d;
-      sum += d;
-      count += std::max(0, b - a + 1);
+      for (int k = a; k <= b; ++k) {
+        sum += trust[size_t(k)] * (f[size_t(k)] - l[size_t(k)]);
+        count += trust[size_t(k)];
+      }
     } else {
       // The utterance's shortfall counts the fillers too, over the frames of the words:
       // talk that is not the sentence, parked in silence and fillers, must cost. Frames
       // that are near enough to what the loop finds (a quiet room) cost nothing, or
       // short phrases with their silences around would be judged by the room.
       for (int k = a; k <= b; ++k)
-        sum += std::min(0.0, f[size_t(k)] - l[size_t(k)] + FILLER_ALLOWANCE);
-      fillerDeficit[i] = d;
+        sum += trust[size_t(k)] * std::min(0.0, f[size_t(k)] - l[size_t(k)] + FILLER_ALLOWANCE);
+      for (int k = a; k <= b; ++k) fillerDeficit[i] += trust[size_t(k)] * (f[size_t(k)] - l[size_t(k)]);
     }
   }
   auto ownGop = [&](int w) {
@@ -656,8 +713,14 @@ UtteranceScore CScorer::End() {
         next = segWord[j];
         break;
       }
-    int to = prev < 0 ? next : next < 0 ? prev : (ownGop(prev) < ownGop(next) ? prev : next);
-    if (to >= 0) charged[size_t(to)] += fillerDeficit[i];
+    if (prev < 0 || next < 0) {
+      if (prev >= 0 || next >= 0) charged[size_t(prev < 0 ? next : prev)] += fillerDeficit[i];
+      continue;
+    }
+    const double before = std::min(0.0, ownGop(prev)), after = std::min(0.0, ownGop(next));
+    const double share = before + after < 0 ? before / (before + after) : 0.5;
+    charged[size_t(prev)] += share * fillerDeficit[i];
+    charged[size_t(next)] += (1.0 - share) * fillerDeficit[i];
   }
   for (size_t w = 0; w < deficit.size(); ++w) deficit[w] += charged[w];
   for (size_t w = 0; w < result.words.size(); ++w) {
@@ -668,7 +731,7 @@ UtteranceScore CScorer::End() {
     result.text += ws.word;
   }
   result.matched = true;
-  result.gop = sum / std::max(1, count);
+  result.gop = NoiseStretch(result.levels) * sum / std::max(1.0, count);
   result.measure = GopToMeasure(result.gop);
   result.pron = GopToPron(result.gop);
   if (phones) {

@@ -12,6 +12,8 @@
 // vowel): a change is told where the changed word fits the audio clearly better than
 // the word itself.
 
+#include "board/vad.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,6 +56,14 @@ struct WordScore {
   int weakPhone = -1;
 };
 
+// One segment of a search's best path: a word, filler or phone with its frames and
+// acoustic score.
+struct PathSegment {
+  std::string name;
+  int firstFrame = 0, lastFrame = 0;
+  int ascr = 0;
+};
+
 struct UtteranceScore {
   bool matched = false;  // the forced search reached the end of the grammar
   std::string text;      // the words recognised (the sentence or the phrase)
@@ -62,6 +72,9 @@ struct UtteranceScore {
   int pron = 0;          // 0..100: pronunciation, stricter than the match
   std::vector<WordScore> words;
   int frames = 0;
+  InputLevels levels;    // the room and the voice, as the scores took them
+  // The forced search's and the loop's paths the scores were made of (for the benchmarks).
+  std::vector<PathSegment> forcedPath, loopPath;
 };
 
 // GOP per frame to 0..100: of an utterance, and of one word.
@@ -124,6 +137,11 @@ class CScorer {
   std::string VariantJsgf();
   void ReadVariants(const std::vector<double>& forcedPerFrame, UtteranceScore* result);
   std::vector<float> m_forcedMean, m_loopMean, m_phonesMean;  // the model's cepstral means
+  // The level of each 10 ms frame fed (and the samples short of a frame): the room and
+  // the voice of the utterance, which say how far its scores can be trusted.
+  CFrameLevel m_frameLevel;
+  std::vector<double> m_frameDb;
+  std::vector<int16_t> m_partFrame;
   bool m_inUtterance = false;
   bool m_phoneUtterance = false;
   std::vector<std::vector<std::vector<std::string>>> m_phoneWords;  // per word, its pronunciations

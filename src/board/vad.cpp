@@ -88,16 +88,20 @@ bool CVoiceActivity::Confirmed() const {
 }
 
 InputLevels CVoiceActivity::Levels() const {
+  return MeasureLevels(m_utteranceDb, m_utterance.data());
+}
+
+InputLevels MeasureLevels(const std::vector<double>& frameDb, const int16_t* samples) {
   InputLevels l;
-  if (m_utteranceDb.empty()) return l;
+  if (frameDb.empty()) return l;
   // The room is judged by the utterance's own quietest frame: the floor may since have
   // dropped to the digital silence that closes a file input.
   double floor = 0;
-  for (double db : m_utteranceDb)
+  for (double db : frameDb)
     if (db > -95.0) floor = std::min(floor, db);
   double roomSum = 0, voiceSum = 0;
   int room = 0, voice = 0;
-  for (double db : m_utteranceDb) {
+  for (double db : frameDb) {
     if (db <= -95.0) continue;
     if (db <= floor + ROOM_MARGIN_DB) {
       roomSum += Power(db);
@@ -115,9 +119,9 @@ InputLevels CVoiceActivity::Levels() const {
   l.snrDb = l.speechDb - l.noiseDb;
   // Samples at full scale, counted in the frames of the voice.
   long clipped = 0;
-  for (size_t f = 0; f < m_utteranceDb.size(); ++f) {
-    if (m_utteranceDb[f] <= floor + STAY_MARGIN_DB) continue;
-    const int16_t* s = m_utterance.data() + f * FRAME_SAMPLES;
+  for (size_t f = 0; samples && f < frameDb.size(); ++f) {
+    if (frameDb[f] <= floor + STAY_MARGIN_DB) continue;
+    const int16_t* s = samples + f * FRAME_SAMPLES;
     for (int k = 0; k < FRAME_SAMPLES; ++k) clipped += std::abs(int(s[k])) >= CLIP_LEVEL;
   }
   l.clippedShare = double(clipped) / (double(voice) * FRAME_SAMPLES);
@@ -125,13 +129,13 @@ InputLevels CVoiceActivity::Levels() const {
   return l;
 }
 
-double CVoiceActivity::FilteredLevelDb(const int16_t* frame) {
+double CFrameLevel::Feed(const int16_t* frame) {
   double sum = 0;
   for (int k = 0; k < FRAME_SAMPLES; ++k) {
     double x = frame[k];
-    m_hpOut = x - m_hpIn + HIGH_PASS_POLE * m_hpOut;
-    m_hpIn = x;
-    sum += m_hpOut * m_hpOut;
+    m_out = x - m_in + HIGH_PASS_POLE * m_out;
+    m_in = x;
+    sum += m_out * m_out;
   }
   double rms = std::sqrt(sum / FRAME_SAMPLES) / 32768.0;
   double db = rms <= 1.6e-5 ? -96.0 : std::max(-96.0, 20.0 * std::log10(rms));
@@ -141,7 +145,7 @@ double CVoiceActivity::FilteredLevelDb(const int16_t* frame) {
 }
 
 CVoiceActivity::Event CVoiceActivity::Feed(const int16_t* frame) {
-  double db = FilteredLevelDb(frame);
+  double db = m_level.Feed(frame);
   long long now = m_frameNo++;
   while (!m_window.empty() && m_window.back().second >= db) m_window.pop_back();
   m_window.emplace_back(now, db);

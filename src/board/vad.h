@@ -31,6 +31,20 @@ struct InputLevels {
 // What an utterance's levels mean for its score: a tv::INPUT_QUALITY_* value.
 int JudgeInput(const InputLevels& levels);
 
+// The level of each 10 ms frame above about 100 Hz, as the detector hears it: rumble
+// below wanders by many dB and carries nothing of a voice.
+class CFrameLevel {
+ public:
+  double Feed(const int16_t* frame);  // dBFS
+
+ private:
+  double m_in = 0, m_out = 0;  // state of the high-pass filter
+};
+
+// The room and the voice of an utterance from its frames' levels (CFrameLevel) and its
+// samples, FRAME_SAMPLES to a level (null: clipping is not counted).
+InputLevels MeasureLevels(const std::vector<double>& frameDb, const int16_t* samples);
+
 class CVoiceActivity {
  public:
   // Cancel: the utterance reported at Start was the room's noise; nothing to score.
@@ -59,13 +73,12 @@ class CVoiceActivity {
  private:
   double RawFloor() const { return m_window.empty() ? -96.0 : m_window.front().second; }
   bool Confirmed() const;
-  double FilteredLevelDb(const int16_t* frame);
   Event Close(bool capped);
 
   int m_trailingFrames;
   int m_maxFrames;
   long long m_frameNo = 0;  // frames since listening began
-  double m_hpIn = 0, m_hpOut = 0;  // state of the high-pass filter
+  CFrameLevel m_level;
   // Sliding minimum of the frame levels: (frame number, level), levels increasing.
   std::deque<std::pair<long long, double>> m_window;
   double m_floor = 0.0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cctype>
 #include <algorithm>
 #include <cstdlib>
 #include "board/audio_device.h"
@@ -257,6 +258,68 @@ TEST(WeakSounds, LettersOfTheSound) {
       {"captain's", {"K", "AE", "P", "T", "AH", "N", "Z"}, 6, "s"},
   };
   for (const Case& c : cases) EXPECT_EQ(LettersOfSound(c.word, c.phones, c.index), c.letters) << c.word << " " << c.index;
+}
+
+// In a noisy room the frames near the room's level are the room's: a wrong sentence must
+// not pass because the noise fits any words alike, while the right one still passes.
+TEST(Scorer, RefusesAWrongSentenceInANoisyRoom) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  struct Case {
+    const char* said;
+    const char* wrong;  // listened for instead
+  } cases[] = {
+      {"I can't find my grandmother's old key.", "look at that little bird on the fence"},
+      {"Don't be afraid of the dark.", "look at that little bird on the fence"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int16_t> speech = Spoken(c.said);
+    const std::vector<int16_t> noisy = tv::board::test::MixAtLevel(
+        speech, tv::board::test::SoxNoise(double(speech.size()) / SAMPLE_RATE, "whitenoise"),
+        tv::board::test::ActiveLevelDb(speech) - 10.0);
+    std::string right;
+    for (const char* p = c.said; *p; ++p)
+      if (std::isalpha(static_cast<unsigned char>(*p)) || *p == ' ' || *p == '\'')
+        right += char(std::tolower(static_cast<unsigned char>(*p)));
+    const UtteranceScore heard = scorer.ScoreRecording({right}, noisy);
+    ASSERT_TRUE(heard.levels.valid) << c.said;
+    EXPECT_NEAR(heard.levels.snrDb, 10.0, 4.0) << c.said;
+    EXPECT_GE(heard.measure * 70, 3000) << c.said;
+    const UtteranceScore wrong = scorer.ScoreRecording({c.wrong}, noisy);
+    EXPECT_LT(wrong.matched ? wrong.measure * 70 : 0, 3000) << c.said << " heard as " << c.wrong;
+    // In a quiet room the room plays no part.
+    EXPECT_GT(scorer.ScoreRecording({right}, speech).levels.snrDb, 30.0) << c.said;
+  }
+}
+
+// A word said as another leaves its audio partly to the silence beside it; that silence's
+// shortfall must go mostly to the word that fits badly, not to a neighbour that also fits
+// a little worse than the rest, so the replaced word gets the lowest bar.
+TEST(Scorer, TheReplacedWordGetsTheLowestBar) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  struct Case {
+    const char* voice;
+    const char* said;
+    const char* expected;
+    size_t replaced;
+  } cases[] = {
+      {"en-us+f3", "i can't find my grandmother's pencil key", "i can't find my grandmother's old key", 5},
+      {"en-us+f3", "maybe monkey cat took it again", "maybe the cat took it again", 1},
+  };
+  for (const Case& c : cases) {
+    const UtteranceScore s = scorer.ScoreRecording({c.expected}, Spoken(c.said, c.voice));
+    ASSERT_TRUE(s.matched) << c.said;
+    ASSERT_GT(s.words.size(), c.replaced) << c.said;
+    std::string bars;
+    for (const WordScore& w : s.words) bars += " " + w.word + "=" + std::to_string(w.score);
+    for (size_t w = 0; w < s.words.size(); ++w) {
+      if (w == c.replaced) continue;
+      EXPECT_LT(s.words[c.replaced].score, s.words[w].score) << c.voice << ":" << bars;
+    }
+  }
 }
 
 }  // namespace
