@@ -332,19 +332,21 @@ struct Change {
   // The same change in festival's lexicon (its phone names); "" for the last consonant.
   const char* festFrom = "";
   const char* festTo = "";
+  // Further words that nothing was tuned on: their own table.
+  std::vector<std::string> heldOut = {};
 };
 
 const std::vector<Change>& Changes() {
   static const std::vector<Change> changes = {
-      {"l -> r", "l", "r", "L", false, {"light", "long", "play", "blue", "glass", "hello", "yellow", "lake"}, "l", "r"},
-      {"r -> l", "r", "l", "R", false, {"right", "read", "rain", "green", "bread", "free", "river", "road"}, "r", "l"},
-      {"f -> p", "f", "p", "F", false, {"fish", "food", "five", "coffee", "friend", "face", "fall", "leaf"}, "f", "p"},
-      {"v -> b", "v", "b", "V", false, {"very", "voice", "van", "love", "move", "seven", "visit", "vote"}, "v", "b"},
-      {"th -> s", "T", "s", "TH", false, {"think", "thank", "three", "thin", "bath", "mouth", "both", "thing"}, "th", "s"},
-      {"dh -> d", "D", "d", "DH", false, {"this", "that", "mother", "they", "then", "father", "weather", "those"}, "dh", "d"},
-      {"z -> j", "z", "dZ", "Z", false, {"zoo", "zero", "lazy", "easy", "music", "rose", "dozen", "zone"}, "z", "jh"},
-      {"last dropped", "", "", "", false, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}},
-      {"vowel added", "", "@", "", true, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}},
+      {"l -> r", "l", "r", "L", false, {"light", "long", "play", "blue", "glass", "hello", "yellow", "lake"}, "l", "r", {"lamp", "late", "leg", "clock"}},
+      {"r -> l", "r", "l", "R", false, {"right", "read", "rain", "green", "bread", "free", "river", "road"}, "r", "l", {"red", "run", "rock", "train"}},
+      {"f -> p", "f", "p", "F", false, {"fish", "food", "five", "coffee", "friend", "face", "fall", "leaf"}, "f", "p", {"fast", "feel", "fun", "fine"}},
+      {"v -> b", "v", "b", "V", false, {"very", "voice", "van", "love", "move", "seven", "visit", "vote"}, "v", "b", {"vest", "never", "give", "vine"}},
+      {"th -> s", "T", "s", "TH", false, {"think", "thank", "three", "thin", "bath", "mouth", "both", "thing"}, "th", "s", {"thick", "path", "teeth", "north"}},
+      {"dh -> d", "D", "d", "DH", false, {"this", "that", "mother", "they", "then", "father", "weather", "those"}, "dh", "d", {"there", "these", "other", "brother"}},
+      {"z -> j", "z", "dZ", "Z", false, {"zoo", "zero", "lazy", "easy", "music", "rose", "dozen", "zone"}, "z", "jh", {"zip", "nose", "busy", "prize"}},
+      {"last dropped", "", "", "", false, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}, "", "", {"cup", "bag", "kid", "map"}},
+      {"vowel added", "", "@", "", true, {"book", "cat", "dog", "bed", "stop", "milk", "desk", "hand"}, "", "", {"cup", "bag", "kid", "map"}},
   };
   return changes;
 }
@@ -379,12 +381,14 @@ struct PhonemeItem {
   std::string word;
   std::string voice;
   bool right;
+  bool heldOut;
   std::vector<int16_t> speech;
   // outcome
   bool matched = false;
   int weak = -1;      // the sound told for the word, -1 none
   int target = -1;    // the changed sound's place in the word as aligned
   bool toldChange = false;  // the change told is the one made, on that sound
+  bool carrierTold = false;  // a sound told in "i", "said" or "slowly", all said right
 };
 
 // festival says the word with the change made in its lexicon (so the sentence keeps
@@ -430,11 +434,21 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
       voices.push_back(v);
   std::vector<PhonemeItem> items;
   for (size_t c = 0; c < Changes().size(); ++c)
-    for (const std::string& w : Changes()[c].words)
-      for (size_t v = 0; v < voices.size(); ++v) {
-        if (quick && v % 2) continue;
-        for (int right = 0; right < 2; ++right) items.push_back({c, w, voices[v], right == 1, {}});
-      }
+    for (int held = 0; held < 2; ++held)
+      for (const std::string& w : held ? Changes()[c].heldOut : Changes()[c].words)
+        for (size_t v = 0; v < voices.size(); ++v) {
+          if (quick && v % 2) continue;
+          for (int right = 0; right < 2; ++right) items.push_back({c, w, voices[v], right == 1, held == 1, {}});
+        }
+  // BOARD_BENCH_PHONEME_DUMP=FILE writes every word's evidence, one line each, to tune
+  // the telling of sounds on.
+  const char* dumpPath = std::getenv("BOARD_BENCH_PHONEME_DUMP");
+  std::mutex dumpLock;
+  std::FILE* dump = dumpPath && *dumpPath ? std::fopen(dumpPath, "w") : nullptr;
+  if (dump)
+    std::fprintf(dump,
+                 "voice\tchange\tword\theld\tright\ttarget\tphone\tphones\tpos\tsaid\tadded\tmargin\taddedFrames\t"
+                 "searched\tsearchedAdded\tframes\tloopOwn\tloopOther\twordFrames\twordScore\tsearchedElse\tsounds\tcarrier\n");
   std::map<std::string, std::string> phonemes;
   for (const auto& it : items)
     if (!phonemes.count(it.word)) phonemes[it.word] = Run("espeak-ng -q -x -v en-us '" + it.word + "'");
@@ -467,6 +481,7 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
         if (!it.matched) continue;
         const WordScore& w = s.words[2];
         it.weak = w.weakPhone;
+        it.carrierTold = s.words[0].weakPhone >= 0 || s.words[1].weakPhone >= 0 || s.words[3].weakPhone >= 0;
         for (size_t p = 0; p < w.phones.size(); ++p)
           if (*c.phone ? w.phones[p].phone == c.phone : p + 1 == w.phones.size()) {
             it.target = int(p);
@@ -479,6 +494,43 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
           it.toldChange = c.added ? !ph.added.empty() : *c.phone ? !ph.said.empty() && ph.said != ph.phone && ph.added.empty()
                                                                   : ph.said.empty();
         }
+        if (dump) {
+          std::string phones, elsewhere, sounds;
+          for (size_t p = 0; p < w.phones.size(); ++p) {
+            const PhoneScore& ph = w.phones[p];
+            phones += (p ? " " : "") + ph.phone;
+            sounds += (p ? ";" : "") + ph.phone + ":" + (ph.searched.empty() ? "-" : ph.searched) + ":" +
+                      (ph.searchedAdded.empty() ? "-" : ph.searchedAdded) + ":" + std::to_string(ph.lastFrame - ph.firstFrame + 1) +
+                      ":" + std::to_string(ph.loopOwn) + ":" + std::to_string(ph.loopOther);
+            if (int(p) != it.target && (ph.searched != ph.phone || !ph.searchedAdded.empty())) elsewhere += "x";
+          }
+          // The carrier's words, said right: their evidence too, for tells that should not be.
+          std::string carrier;
+          for (size_t cw : {size_t(0), size_t(1), size_t(3)}) {
+            const WordScore& x = s.words[cw];
+            char head[96];
+            std::snprintf(head, sizeof head, "%d,%s,%s,%.3f,%d,", x.change.pos, x.change.said.empty() ? "-" : x.change.said.c_str(),
+                          x.change.added.empty() ? "-" : x.change.added.c_str(), x.change.margin, x.change.addedFrames);
+            carrier += (carrier.empty() ? "" : "|") + std::string(head);
+            for (size_t p = 0; p < x.phones.size(); ++p) {
+              const PhoneScore& ph = x.phones[p];
+              carrier += (p ? ";" : "") + ph.phone + ":" + (ph.searched.empty() ? "-" : ph.searched) + ":" +
+                         (ph.searchedAdded.empty() ? "-" : ph.searchedAdded) + ":" +
+                         std::to_string(ph.lastFrame - ph.firstFrame + 1) + ":" + std::to_string(ph.loopOwn) + ":" +
+                         std::to_string(ph.loopOther);
+            }
+          }
+          const PhoneScore none;
+          const PhoneScore& t = it.target >= 0 ? w.phones[size_t(it.target)] : none;
+          std::lock_guard<std::mutex> lock(dumpLock);
+          std::fprintf(dump, "%s\t%s\t%s\t%d\t%d\t%d\t%s\t%s\t%d\t%s\t%s\t%.3f\t%d\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n",
+                       it.voice.c_str(), c.name, it.word.c_str(), int(it.heldOut), int(it.right), it.target,
+                       t.phone.c_str(), phones.c_str(), w.change.pos, w.change.said.empty() ? "-" : w.change.said.c_str(),
+                       w.change.added.empty() ? "-" : w.change.added.c_str(), w.change.margin, w.change.addedFrames,
+                       t.searched.empty() ? "-" : t.searched.c_str(), t.searchedAdded.empty() ? "-" : t.searchedAdded.c_str(),
+                       t.lastFrame - t.firstFrame + 1, t.loopOwn, t.loopOther, w.lastFrame - w.firstFrame + 1, w.score,
+                       elsewhere.empty() ? "-" : elsewhere.c_str(), sounds.c_str(), carrier.c_str());
+        }
         if (std::getenv("BOARD_BENCH_DEBUG")) {
           std::string line;
           for (const PhoneScore& ph : w.phones)
@@ -490,19 +542,21 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
       }
     });
   for (auto& t : pool) t.join();
+  if (dump) std::fclose(dump);
   std::printf("\nSounds: words said with one sound changed in \"i said ... slowly\" (espeak-ng phoneme input, %zu voices;\n"
               "festival with the change in its lexicon, %zu voices), and the same words said right.\n",
               size_t(std::count_if(voices.begin(), voices.end(), [](const std::string& v) { return v.find(':') == std::string::npos; })),
               size_t(std::count_if(voices.begin(), voices.end(), [](const std::string& v) { return v.find(':') != std::string::npos; })));
   auto table = [&](const char* title, auto&& keep) {
-    std::printf("\n%s\n%-14s %6s %7s %9s %9s %7s %9s\n", title, "change", "words", "scored", "told it", "other", "right",
-                "right told");
-    int allN = 0, allTold = 0, allOther = 0, allRight = 0, allRightTold = 0;
+    std::printf("\n%s\n%-14s %6s %7s %9s %9s %7s %9s %9s\n", title, "change", "words", "scored", "told it", "other", "right",
+                "right told", "carrier");
+    int allN = 0, allTold = 0, allOther = 0, allRight = 0, allRightTold = 0, allCarrier = 0;
     auto pct = [](int v, int of) { return 100.0 * v / std::max(1, of); };
     for (size_t c = 0; c < Changes().size(); ++c) {
-      int n = 0, scored = 0, told = 0, other = 0, right = 0, rightTold = 0;
+      int n = 0, scored = 0, told = 0, other = 0, right = 0, rightTold = 0, carrier = 0;
       for (const PhonemeItem& it : items) {
         if (it.change != c || it.speech.empty() || !keep(it)) continue;
+        carrier += it.matched && it.carrierTold;
         if (it.right) {
           ++right;
           rightTold += it.matched && it.weak >= 0;
@@ -518,17 +572,24 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
       allOther += other;
       allRight += right;
       allRightTold += rightTold;
-      std::printf("%-14s %6d %6.1f%% %8.1f%% %8.1f%% %7d %8.1f%%\n", Changes()[c].name, n, pct(scored, n), pct(told, n),
-                  pct(other, n), right, pct(rightTold, right));
+      allCarrier += carrier;
+      std::printf("%-14s %6d %6.1f%% %8.1f%% %8.1f%% %7d %8.1f%% %8.1f%%\n", Changes()[c].name, n, pct(scored, n),
+                  pct(told, n), pct(other, n), right, pct(rightTold, right), pct(carrier, n + right));
     }
-    std::printf("%-14s %6d %7s %8.1f%% %8.1f%% %7d %8.1f%%\n", "all", allN, "", pct(allTold, allN), pct(allOther, allN),
-                allRight, pct(allRightTold, allRight));
+    std::printf("%-14s %6d %7s %8.1f%% %8.1f%% %7d %8.1f%% %8.1f%%\n", "all", allN, "", pct(allTold, allN),
+                pct(allOther, allN), allRight, pct(allRightTold, allRight), pct(allCarrier, allN + allRight));
   };
-  table("espeak-ng", [](const PhonemeItem& it) { return it.voice.find(':') == std::string::npos; });
-  table("festival", [](const PhonemeItem& it) { return it.voice.find(':') != std::string::npos; });
-  table("all voices", [](const PhonemeItem&) { return true; });
+  const auto festival = [](const PhonemeItem& it) { return it.voice.find(':') != std::string::npos; };
+  table("espeak-ng", [&](const PhonemeItem& it) { return !it.heldOut && !festival(it); });
+  table("festival", [&](const PhonemeItem& it) { return !it.heldOut && festival(it); });
+  table("all voices", [&](const PhonemeItem& it) { return !it.heldOut; });
+  std::printf("\nHeld out: %zu further words per change, nothing tuned on them\n", Changes().front().heldOut.size());
+  table("held out, espeak-ng", [&](const PhonemeItem& it) { return it.heldOut && !festival(it); });
+  table("held out, festival", [&](const PhonemeItem& it) { return it.heldOut && festival(it); });
+  table("held out, all voices", [&](const PhonemeItem& it) { return it.heldOut; });
   std::printf("\ntold it: the changed sound is the one told for its word, with the change made; other: another\n"
-              "sound or another change was told instead; right told: words said right that got a sound told.\n"
+              "sound or another change was told instead; right told: words said right that got a sound told;\n"
+              "carrier: recordings with a sound told in \"i\", \"said\" or \"slowly\" (all said right).\n"
               "Targets: told it >= 80 %%, right told <= 10 %%.  (%.0f s)\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }

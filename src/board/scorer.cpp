@@ -83,19 +83,78 @@ double NoiseStretch(const InputLevels& levels) {
 // Cepstral mean normalisation starts each utterance from the model's mean, weighted as
 // this many frames, and then follows the utterance's own mean (see FollowMean).
 constexpr int CMN_PRIOR_FRAMES = 100;
-// A word said with a sound changed is told when, over the word and the silence beside
-// it, it fits at least this much better per frame of the word than the word as the
-// dictionary says it (measured with the phoneme table of bench/board's room benchmark:
-// synthesised voices fit some changes nearly as well in words said right). An added
-// vowel must also last this many frames: a last consonant's release is shorter.
-double ChangeMargin(const std::string& phone, const std::string& said, const std::string& added) {
-  if (!added.empty()) return 8.0;
-  if (said.empty()) return 7.5;
-  if (phone == "F") return 4.0;
-  if (phone == "L" || phone == "R") return -1e9;
-  return 0.0;
+// When a change is told. The evidence on a sound: the word search's margin (how much
+// better the word with the change fits the audio than the word as the dictionary says
+// it, over the word and the silence beside it, per frame of the word; below 0 where the
+// word search took the change only for its prior), whether the phone search took the
+// change too, and what the free phone loop heard over the sound's frames (the other
+// sound more often than the sound itself; after a last consonant, a vowel). Synthesised
+// voices fit some changes nearly as well in words said right (the model hears
+// espeak-ng's v as b, its final stops' release as a vowel), so each change asks for the
+// evidence that told it apart in bench/board's phoneme table: a b for v only where the
+// loop heard it, a consonant left out only where the phone search left it out too.
+constexpr double NEVER = 1e9;
+struct TellRule {
+  double clear = NEVER;       // margin enough on its own
+  double withLoop = NEVER;    // margin enough when the loop heard the change too
+  double withSearch = NEVER;  // margin enough when the phone search took it too
+  // Without the word search's change, frames of the other sound the loop heard (more
+  // than of the sound) where the phone search took the other too, and where it did not
+  // (0: not enough).
+  int searchAndLoop = 0;
+  int loopAlone = 0;
+};
+const TellRule& RuleFor(const std::string& phone, const std::string& said, const std::string& added) {
+  // Set on the phoneme table's first 8 words per change (its further words held out).
+  static const std::map<std::string, TellRule> rules = {
+      {"L", {NEVER, NEVER, -NEVER}},  // an r told where the phone search heard r too
+      {"R", {NEVER, NEVER, -5.5, 0, 2}},
+      {"F", {5.0, NEVER, 2.0}},
+      {"V", {NEVER, NEVER, NEVER, 0, 2}},  // a b only where the loop heard b, not v
+      {"TH", {-1.5, NEVER, NEVER, 3}},
+      {"DH", {-8.0}},
+      {"Z", {0.0}},
+      {"left out", {NEVER, NEVER, -2.5}},  // where the phone search left it out too
+      {"vowel", {NEVER, 7.5}},  // where the loop heard a vowel after the consonant
+  };
+  static const TellRule none;
+  auto it = rules.find(!added.empty() ? "vowel" : said.empty() ? "left out" : phone);
+  return it == rules.end() ? none : it->second;
 }
-constexpr int ADDED_VOWEL_FRAMES = 5;
+// Frames of a vowel the loop must hear after a last consonant to back an added vowel.
+constexpr int LOOP_VOWEL_HEARD = 3;
+
+bool TellsChange(const TellRule& rule, const PhoneScore& sound, const HeardChange& change) {
+  const double m = change.margin;
+  if (m >= rule.clear) return true;
+  if (!change.added.empty())
+    return (!sound.searchedAdded.empty() && m >= rule.withSearch) ||
+           (sound.loopOther >= LOOP_VOWEL_HEARD && m >= rule.withLoop);
+  if (change.said.empty()) return sound.searched.empty() && m >= rule.withSearch;
+  return (sound.loopOther > sound.loopOwn && m >= rule.withLoop) || (sound.searched == change.said && m >= rule.withSearch);
+}
+
+// Without a clear change from the word search: a sound the phone search took as the
+// other that the loop heard as the other too, or one the loop alone heard as the other.
+// What was said goes into `said`.
+bool HeardWithoutWordSearch(const PhoneScore& sound, std::string* said) {
+  const auto& others = ConfusedSounds(sound.phone);
+  if (!others.empty() && sound.loopOther > sound.loopOwn) {
+    const TellRule& rule = RuleFor(sound.phone, others.front(), "");
+    if (rule.searchAndLoop > 0 && sound.searched == others.front() && sound.loopOther >= rule.searchAndLoop) {
+      *said = sound.searched;
+      return true;
+    }
+    if (rule.loopAlone > 0 && sound.loopOther >= rule.loopAlone) {
+      *said = others.front();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Frames after a last consonant in which the free loop may hear a vowel said after it.
+constexpr int LOOP_VOWEL_FRAMES = 8;
 
 bool IsFiller(const std::string& w) {
   return w.empty() || w[0] == '<' || w[0] == '[' || w[0] == '+' || w == "sil";
@@ -523,25 +582,43 @@ void CScorer::ReadVariants(const std::vector<double>& forced, UtteranceScore* re
       sound.said = sound.phone;
       sound.added.clear();
     }
-    if (v.pos < 0 || !same) continue;
-    // The two searches' paths differ about this word only: compare them from the end of
-    // the word before to the start of the word after, in either path.
-    int a = 0, b = frames - 1;
-    if (w > 0) a = std::min(result->words[w - 1].lastFrame, std::max(wordSegs[w - 1].ef, vowels[w - 1].ef)) + 1;
-    if (w + 1 < names.size()) b = std::max(result->words[w + 1].firstFrame, wordSegs[w + 1].sf) - 1;
-    double gain = 0;
-    for (int k = std::max(0, a); k <= std::min(frames - 1, b); ++k) gain += changed[size_t(k)] - forced[size_t(k)];
-    PhoneScore& sound = ws.phones[size_t(v.pos)];
-    sound.margin = gain / std::max(1, ws.lastFrame - ws.firstFrame + 1);
-    if (sound.margin < ChangeMargin(sound.phone, v.said, v.added)) continue;
-    if (!v.added.empty() && vowels[w].ef - vowels[w].sf + 1 < ADDED_VOWEL_FRAMES) continue;
-    sound.said = v.said;
-    sound.added = v.added;
-    if (!v.added.empty()) {
-      sound.addedFirst = std::clamp(vowels[w].sf, 0, frames - 1);
-      sound.addedLast = std::clamp(vowels[w].ef, 0, frames - 1);
+    if (v.pos >= 0 && same) {
+      // The two searches' paths differ about this word only: compare them from the end
+      // of the word before to the start of the word after, in either path.
+      int a = 0, b = frames - 1;
+      if (w > 0) a = std::min(result->words[w - 1].lastFrame, std::max(wordSegs[w - 1].ef, vowels[w - 1].ef)) + 1;
+      if (w + 1 < names.size()) b = std::max(result->words[w + 1].firstFrame, wordSegs[w + 1].sf) - 1;
+      double gain = 0;
+      for (int k = std::max(0, a); k <= std::min(frames - 1, b); ++k) gain += changed[size_t(k)] - forced[size_t(k)];
+      PhoneScore& sound = ws.phones[size_t(v.pos)];
+      sound.margin = gain / std::max(1, ws.lastFrame - ws.firstFrame + 1);
+      ws.change.pos = v.pos;
+      ws.change.said = v.said;
+      ws.change.added = v.added;
+      ws.change.margin = sound.margin;
+      ws.change.addedFrames = v.added.empty() ? 0 : vowels[w].ef - vowels[w].sf + 1;
+      if (TellsChange(RuleFor(sound.phone, v.said, v.added), sound, ws.change)) {
+        sound.said = v.said;
+        sound.added = v.added;
+        if (!v.added.empty()) {
+          sound.addedFirst = std::clamp(vowels[w].sf, 0, frames - 1);
+          sound.addedLast = std::clamp(vowels[w].ef, 0, frames - 1);
+        }
+        ws.weakPhone = v.pos;
+        continue;
+      }
     }
-    ws.weakPhone = v.pos;
+    // The word search found no change clear enough: the phone search and the loop may
+    // still have heard one sound said as another.
+    for (size_t p = 0; p < ws.phones.size(); ++p) {
+      PhoneScore& sound = ws.phones[p];
+      std::string said;
+      if (HeardWithoutWordSearch(sound, &said)) {
+        sound.said = said;
+        ws.weakPhone = int(p);
+        break;
+      }
+    }
   }
 }
 
@@ -587,8 +664,32 @@ namespace {
 
 // The sentence's sounds as the phone search placed them and took them, into the words
 // they belong to.
+// The free loop's phone in each frame ("" where it has none).
+std::vector<std::string> LoopPhones(const std::vector<Segment>& loop, int frames) {
+  std::vector<std::string> out(size_t(std::max(frames, 0)));
+  for (const Segment& s : loop)
+    for (int f = std::max(0, s.sf); f <= std::min(frames - 1, s.ef); ++f) out[size_t(f)] = s.word;
+  return out;
+}
+
+// What the free loop heard over a sound: frames of the sound itself, and frames of a
+// sound Korean speakers say for it; after a word's last consonant, frames of a vowel
+// within the few that follow it.
+void HearInLoop(const std::vector<std::string>& loop, bool last, PhoneScore* sound) {
+  const int frames = int(loop.size());
+  const auto& others = ConfusedSounds(sound->phone);
+  for (int f = std::max(0, sound->firstFrame); f <= std::min(frames - 1, sound->lastFrame); ++f) {
+    sound->loopOwn += loop[size_t(f)] == sound->phone;
+    sound->loopOther += std::find(others.begin(), others.end(), loop[size_t(f)]) != others.end();
+  }
+  if (!last || !others.empty()) return;
+  const int from = sound->lastFrame + 1;
+  for (int f = std::max(0, from); f < std::min(frames, from + LOOP_VOWEL_FRAMES); ++f)
+    sound->loopOther += IsVowelPhone(loop[size_t(f)]);
+}
+
 void AlignPhones(ps_decoder_t* search, const std::vector<std::vector<std::vector<std::string>>>& words,
-                 UtteranceScore* result, int frames) {
+                 const std::vector<std::string>& loop, UtteranceScore* result, int frames) {
   int32 best = 0;
   const char* hyp = ps_get_hyp(search, &best);
   if (!hyp || !*hyp) return;
@@ -607,6 +708,8 @@ void AlignPhones(ps_decoder_t* search, const std::vector<std::vector<std::vector
       sound.phone = s.phone;
       sound.said = s.said;
       sound.added = s.added;
+      sound.searched = s.said;
+      sound.searchedAdded = s.added;
       if (s.token >= 0) {
         sound.firstFrame = std::clamp(segs[size_t(s.token)].sf, 0, frames - 1);
         sound.lastFrame = std::clamp(segs[size_t(s.token)].ef, 0, frames - 1);
@@ -622,6 +725,8 @@ void AlignPhones(ps_decoder_t* search, const std::vector<std::vector<std::vector
       }
       result->words[w].phones.push_back(sound);
     }
+    auto& phones = result->words[w].phones;
+    for (size_t p = 0; p < phones.size(); ++p) HearInLoop(loop, p + 1 == phones.size(), &phones[p]);
   }
 }
 
@@ -735,7 +840,7 @@ UtteranceScore CScorer::End() {
   result.measure = GopToMeasure(result.gop);
   result.pron = GopToPron(result.gop);
   if (phones) {
-    AlignPhones(m_phones, m_phoneWords, &result, frames);
+    AlignPhones(m_phones, m_phoneWords, LoopPhones(loopSegs, frames), &result, frames);
     if (variants) ReadVariants(f, &result);
   }
   return result;

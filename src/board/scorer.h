@@ -9,8 +9,9 @@
 // For a sentence a third search aligns its sounds (board/phone_grammar.h), and a fourth
 // hears the sentence with each word also said with one of the changes Korean speakers
 // are known to make (a sound said as another, a last consonant left out or followed by a
-// vowel): a change is told where the changed word fits the audio clearly better than
-// the word itself.
+// vowel): a change is told where the changed word fits the audio better than the word
+// itself by a margin, and the phone search's choice of sounds and the free loop's
+// phones over the sound's frames back it as each change needs.
 
 #include "board/vad.h"
 
@@ -42,6 +43,22 @@ struct PhoneScore {
   // as the dictionary says it, over the word and the silence beside it, per frame of the
   // word (for the word search's best change of the word; 0 for the other sounds).
   double margin = 0.0;
+  // The other evidence on the sound, whether a change is told or not: what the phone
+  // search took for it ("" left out, with any vowel after it), and the frames of the
+  // free phone loop over the sound's frames that heard the sound itself and that heard
+  // the sound Korean speakers say for it.
+  std::string searched, searchedAdded;
+  int loopOwn = 0, loopOther = 0;
+};
+
+// The word search's best change of a word, told or not: the sound's place (-1: the word
+// as the dictionary says it), what was said, the margin (as PhoneScore's) and the frames
+// of an added vowel.
+struct HeardChange {
+  int pos = -1;
+  std::string said, added;
+  double margin = 0.0;
+  int addedFrames = 0;
 };
 
 struct WordScore {
@@ -54,6 +71,7 @@ struct WordScore {
   // weakest of them: -1 when none is weak enough to tell the learner.
   std::vector<PhoneScore> phones;
   int weakPhone = -1;
+  HeardChange change;
 };
 
 // One segment of a search's best path: a word, filler or phone with its frames and

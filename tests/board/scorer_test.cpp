@@ -173,6 +173,39 @@ TEST(Scorer, TellsTheSoundSaidAsAnother) {
   for (const WordScore& w : command.words) EXPECT_TRUE(w.phones.empty()) << w.word;
 }
 
+// A voice's v sounds much like a b to the model even said right, and its s like a th:
+// the word search's margin alone tells too many or too few; with what the phone search
+// took and the free loop heard, a b or an s is told where it was said, and a v said
+// right keeps its word clear.
+TEST(Scorer, TellsASoundSaidAsAnotherWhereTheSearchesAndTheLoopAgree) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  struct Case {
+    std::string sentence, phonemes;
+    int phone;  // the sound told in the sentence's third word, -1: none
+    std::string said;
+  };
+  const Case cases[] = {
+      {"i said vine slowly", "aI s'Ed b'aIn sl'oUli", 0, "B"},
+      {"i said seven slowly", "aI s'Ed s'Eb@n sl'oUli", 2, "B"},
+      {"i said both slowly", "aI s'Ed b'oUs sl'oUli", 2, "S"},
+      {"i said north slowly", "aI s'Ed n'o@s sl'oUli", 3, "S"},
+      {"i said vote slowly", "aI s'Ed v'oUt sl'oUli", -1, ""},
+      {"i said very slowly", "aI s'Ed v'Eri sl'oUli", -1, ""},
+  };
+  for (const Case& c : cases) {
+    const UtteranceScore r = scorer.ScoreRecording({c.sentence}, SaidAsPhonemes(c.phonemes));
+    ASSERT_TRUE(r.matched) << c.phonemes;
+    ASSERT_EQ(r.words.size(), 4u) << c.phonemes;
+    const WordScore& w = r.words[2];
+    EXPECT_EQ(w.weakPhone, c.phone) << c.phonemes;
+    if (w.weakPhone != c.phone || c.phone < 0) continue;
+    EXPECT_EQ(w.phones[size_t(c.phone)].said, c.said) << c.phonemes;
+    EXPECT_TRUE(w.phones[size_t(c.phone)].added.empty()) << c.phonemes;
+  }
+}
+
 // The changes of a word's end: a last consonant left out, a vowel said after it. Said
 // right, the same sentence has nothing to tell.
 TEST(Scorer, TellsALastConsonantLeftOutOrFollowedByAVowel) {
@@ -189,6 +222,8 @@ TEST(Scorer, TellsALastConsonantLeftOutOrFollowedByAVowel) {
       {"i said hand slowly", "aI s'Ed h'and@ sl'oUli", 2, 3, "D", "+"},
       {"i said book slowly", "aI s'Ed b'Uk@ sl'oUli", 2, 2, "K", "+"},
       {"i said milk slowly", "aI s'Ed m'Il sl'oUli", 2, 3, "", ""},
+      {"i said desk slowly", "aI s'Ed d'Es sl'oUli", 2, 3, "", ""},
+      {"i said kid slowly", "aI s'Ed k'Id@ sl'oUli", 2, 2, "D", "+"},
       {"i said hand slowly", "aI s'Ed h'and sl'oUli", 2, -1, "", ""},
       {"i said book slowly", "aI s'Ed b'Uk sl'oUli", 2, -1, "", ""},
       {"i said milk slowly", "aI s'Ed m'Ilk sl'oUli", 2, -1, "", ""},
