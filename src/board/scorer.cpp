@@ -121,6 +121,20 @@ const TellRule& RuleFor(const std::string& phone, const std::string& said, const
   auto it = rules.find(!added.empty() ? "vowel" : said.empty() ? "left out" : phone);
   return it == rules.end() ? none : it->second;
 }
+// Words that connected speech says in a weak form ("the" as a short "dh-uh", "for" as
+// "f-uh"): the model hears the reduced sound as the changed one in sentences said right
+// (espeak-ng's readings got a d told in "the" and a p in "for"), so no sound is told in
+// them.
+bool IsWeakFormWord(const std::string& word) {
+  static const std::set<std::string> words = {
+      "a",    "an",   "the",  "and",  "as",    "at",    "but",  "can",  "could", "do",
+      "does", "for",  "from", "had",  "has",   "have",  "her",  "him",  "his",   "is",
+      "are",  "was",  "were", "of",   "or",    "some",  "than", "them", "to",    "you",
+      "your", "will", "would", "shall", "should", "must", "just", "us",  "am",    "be",
+      "been"};
+  return words.count(word) > 0;
+}
+
 // Frames of a vowel the loop must hear after a last consonant to back an added vowel.
 constexpr int LOOP_VOWEL_HEARD = 3;
 
@@ -582,6 +596,7 @@ void CScorer::ReadVariants(const std::vector<double>& forced, UtteranceScore* re
       sound.said = sound.phone;
       sound.added.clear();
     }
+    if (IsWeakFormWord(ws.word)) continue;
     if (v.pos >= 0 && same) {
       // The two searches' paths differ about this word only: compare them from the end
       // of the word before to the start of the word after, in either path.

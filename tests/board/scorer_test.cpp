@@ -206,6 +206,23 @@ TEST(Scorer, TellsASoundSaidAsAnotherWhereTheSearchesAndTheLoopAgree) {
   }
 }
 
+// Sentences said right in a voice's connected speech: "the" and "for" come in their
+// weak forms, which the model hears nearly as "duh" and "puh"; no sound is told there.
+TEST(Scorer, TellsNoSoundInAWordSaidInItsWeakForm) {
+  CScorer scorer;
+  std::string error;
+  ASSERT_TRUE(scorer.Init(ScorerConfig(), {}, &error)) << error;
+  for (const std::string sentence : {"the boy sat on the chair", "that is the way to the river",
+                                     "thank you for the fish"}) {
+    const UtteranceScore r = scorer.ScoreRecording({sentence}, Spoken(sentence));
+    ASSERT_TRUE(r.matched) << sentence;
+    for (const WordScore& w : r.words) {
+      if (w.word != "the" && w.word != "for") continue;
+      EXPECT_EQ(w.weakPhone, -1) << sentence << ": " << w.word;
+    }
+  }
+}
+
 // The changes of a word's end: a last consonant left out, a vowel said after it. Said
 // right, the same sentence has nothing to tell.
 TEST(Scorer, TellsALastConsonantLeftOutOrFollowedByAVowel) {

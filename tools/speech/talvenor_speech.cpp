@@ -171,6 +171,12 @@ int main(int argc, char** argv) {
       for (uint32_t i = 0; i < words.nCount; ++i)
         std::printf("  word %s %d\n", words.szWord[i], words.nScore[i]);
     }
+    // What the pronunciation screen's hint line would tell, weakest word first.
+    std::vector<tv::WeakSound> sounds;
+    engine.GetWeakSounds(&sounds, 50);
+    for (const tv::WeakSound& s : sounds)
+      std::printf("  sound %s %s %s -> %s%s%s\n", s.word.c_str(), s.letters.c_str(), s.phone.c_str(),
+                  s.said.empty() ? "(left out)" : s.said.c_str(), s.added.empty() ? "" : " + ", s.added.c_str());
   }
   engine.AllStop(0);
   return code;
