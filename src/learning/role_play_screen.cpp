@@ -125,8 +125,7 @@ bool CRolePlayScreen::OnCommand(int id) {
     case role_ids::PAUSE: Step(STEP_PAUSE, 1); break;
     case role_ids::STOP:
       Step(STEP_STOP, 1);
-      m_ctx.Slider(role_ids::SEEK)->SetPos(0);
-      m_ctx.ShowCaption(-2);
+      ShowTheStart();
       break;
     case role_ids::PREVIOUS:
       if (pc.PreviousCaption()) Step(STEP_PLAY, 1);
@@ -166,7 +165,13 @@ bool CRolePlayScreen::IsLearnerLine(int c) {
 
 void CRolePlayScreen::Finish() {
   Step(STEP_STOP, 1);
+  ShowTheStart();
+}
+
+void CRolePlayScreen::ShowTheStart() {
+  // The tick runs only while the film plays: the slider's time would keep the last one.
   m_ctx.Slider(role_ids::SEEK)->SetPos(0);
+  m_ctx.UpdateTimeDisplay(true);
   m_ctx.ShowCaption(-2);
 }
 

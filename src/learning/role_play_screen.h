@@ -56,6 +56,8 @@ class CRolePlayScreen : public CLearningScreen {
  private:
   bool IsLearnerLine(int c);
   void Finish();
+  // The film stopped at its start: slider, time and caption line say so.
+  void ShowTheStart();
   void Listen(int c);
   bool Result(int c);
   // After a line's attempt: the film plays on, or the standard voice goes to the next line.

@@ -234,6 +234,7 @@ TEST_F(RolePlayTest, StandardVoiceGoesLineByLineAndStopsAfterTheLast) {
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List()->GetCurSel(), 0);
   EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetText(), "00 : 00");
   EXPECT_EQ(m_dlg->Text(role_ids::CAPTION)->GetText(), "");
 }
 
