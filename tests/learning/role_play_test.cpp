@@ -439,6 +439,10 @@ TEST_F(RolePlayTest, ListDoubleClickPlaysFromThatCaption) {
   const QPoint p = List()->visualRect(List()->model()->index(3, 0)).center();
   QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, p);
   QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, p);
+  // The double click leaves the application's button state pressed; what follows in
+  // this process (a slider's time is not written while a button is held) must not
+  // inherit it.
+  QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, p);
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 32.0);
   EXPECT_EQ(m_player.GetPlayState(), PLAYSTATE_PLAYING);
   Tick();
@@ -491,6 +495,7 @@ TEST_F(RolePlayTest, StopAndLanguageButtons) {
   EXPECT_DOUBLE_EQ(m_player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(List()->GetCurSel(), 0);
   EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetPos(), 0);
+  EXPECT_EQ(m_dlg->Slider(role_ids::SEEK)->GetText(), "00 : 00");
   EXPECT_EQ(m_dlg->Text(role_ids::CAPTION)->GetText(), "");
   EXPECT_EQ(Indicator(), 0);
 }
