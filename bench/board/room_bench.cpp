@@ -533,9 +533,12 @@ void PhonemeBench(unsigned threads, bool quick, const std::string& dir) {
         }
         if (std::getenv("BOARD_BENCH_DEBUG")) {
           std::string line;
-          for (const PhoneScore& ph : w.phones)
+          for (size_t k = 0; k < w.phones.size(); ++k) {
+            const PhoneScore& ph = w.phones[k];
+            const bool changed = w.change.pos == int(k) && w.change.margin != 0;
             line += " " + ph.phone + (ph.said != ph.phone ? ">" + (ph.said.empty() ? std::string("-") : ph.said) : "") +
-                    (ph.added.empty() ? "" : "+" + ph.added) + (ph.margin != 0 ? "(" + std::to_string(int(ph.margin)) + ")" : "");
+                    (ph.added.empty() ? "" : "+" + ph.added) + (changed ? "(" + std::to_string(int(w.change.margin)) + ")" : "");
+          }
           std::printf("    %s %s %s %s: weak %d target %d score %d:%s\n", c.name, it.right ? "right" : "changed", it.voice.c_str(),
                       it.word.c_str(), it.weak, it.target, w.score, line.c_str());
         }

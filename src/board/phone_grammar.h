@@ -35,9 +35,6 @@ std::vector<PronEntry> PhoneSearchEntries();
 // or followed by a vowel cannot be heard: neither is offered there.
 std::string WordSoundsRule(const std::vector<std::vector<std::string>>& pronunciations, bool beforeVowel);
 
-// The search's hypothesis (its non-filler word names, in order) read back into the
-// words: per word, the pronunciation it took with what was said for each sound. False
-// when the names do not fit the words (then nothing is told).
 // A word said with one of the Korean speakers' changes: its phones, the place of the
 // changed sound in the dictionary's pronunciation, what was said for it ("" left out)
 // and any vowel added after it; how likely the change is before it is heard.
@@ -54,6 +51,9 @@ struct SoundVariant {
 // vowel (it runs into the next word).
 std::vector<SoundVariant> WordVariants(const std::vector<std::string>& pron, bool beforeVowel);
 
+// The search's hypothesis (its non-filler word names, in order) read back into the
+// words: per word, the pronunciation it took with what was said for each sound. False
+// when the names do not fit the words (then nothing is told).
 bool ReadSaidSounds(const std::vector<std::string>& names,
                     const std::vector<std::vector<std::vector<std::string>>>& words,
                     std::vector<std::vector<SaidSound>>* said);

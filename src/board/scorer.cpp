@@ -606,11 +606,10 @@ void CScorer::ReadVariants(const std::vector<double>& forced, UtteranceScore* re
       double gain = 0;
       for (int k = std::max(0, a); k <= std::min(frames - 1, b); ++k) gain += changed[size_t(k)] - forced[size_t(k)];
       PhoneScore& sound = ws.phones[size_t(v.pos)];
-      sound.margin = gain / std::max(1, ws.lastFrame - ws.firstFrame + 1);
       ws.change.pos = v.pos;
       ws.change.said = v.said;
       ws.change.added = v.added;
-      ws.change.margin = sound.margin;
+      ws.change.margin = gain / std::max(1, ws.lastFrame - ws.firstFrame + 1);
       ws.change.addedFrames = v.added.empty() ? 0 : vowels[w].ef - vowels[w].sf + 1;
       if (TellsChange(RuleFor(sound.phone, v.said, v.added), sound, ws.change)) {
         sound.said = v.said;

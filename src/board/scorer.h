@@ -39,10 +39,6 @@ struct PhoneScore {
   int firstFrame = 0;
   int lastFrame = -1;  // before firstFrame when the phone search found it left out
   int addedFirst = 0, addedLast = -1;
-  // How much better the word said with this sound changed fits the audio than the word
-  // as the dictionary says it, over the word and the silence beside it, per frame of the
-  // word (for the word search's best change of the word; 0 for the other sounds).
-  double margin = 0.0;
   // The other evidence on the sound, whether a change is told or not: what the phone
   // search took for it ("" left out, with any vowel after it), and the frames of the
   // free phone loop over the sound's frames that heard the sound itself and that heard
@@ -52,8 +48,9 @@ struct PhoneScore {
 };
 
 // The word search's best change of a word, told or not: the sound's place (-1: the word
-// as the dictionary says it), what was said, the margin (as PhoneScore's) and the frames
-// of an added vowel.
+// as the dictionary says it), what was said, the margin (how much better the word said
+// with the change fits the audio than the word as the dictionary says it, over the word
+// and the silence beside it, per frame of the word) and the frames of an added vowel.
 struct HeardChange {
   int pos = -1;
   std::string said, added;
